@@ -1,0 +1,38 @@
+// AES-128 ECB over whole texts, with the product's own padding rule and status texts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+inline constexpr int kCipherOk = 0;
+inline constexpr int kCipherEmptyInput = -1;
+inline constexpr int kCipherFailed = -3;
+
+// One cipher context per message; never shared between threads.
+class AesContext {
+ public:
+  AesContext();
+  ~AesContext();
+  AesContext(const AesContext&) = delete;
+  AesContext& operator=(const AesContext&) = delete;
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The AES key is the first 16 bytes of key_text. Outputs are cleared first and are
+// valid only for status kCipherOk.
+int EncryptWithKey(AesContext& context, std::string_view key_text, std::string_view plain,
+                   std::string& cipher, std::string& reason);
+int DecryptWithKey(AesContext& context, std::string_view key_text, std::string_view cipher,
+                   std::string& plain, std::string& reason);
+
+// The 42-character key text derived from a seed; length 1..41 cuts it.
+std::string MakeKeyText(std::string_view seed, int length = 0);
+
+}  // namespace krv

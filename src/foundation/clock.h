@@ -1,0 +1,45 @@
+// The one source of "now" and of pauses for the whole core, so tests can fix the time
+// and skip the waits of the bounded retries.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace krv {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::chrono::system_clock::time_point Now() = 0;
+  // Milliseconds since an arbitrary start, like a tick count.
+  virtual std::uint64_t Ticks() = 0;
+  virtual void Sleep(std::chrono::milliseconds duration) = 0;
+};
+
+// The process-wide clock; the system clock unless a test installed another.
+Clock& CurrentClock();
+
+// Installs a clock for the process (nullptr restores the system clock). Not for use
+// while other threads read the clock.
+void InstallClock(std::shared_ptr<Clock> clock);
+
+// Shorthand for CurrentClock().Sleep.
+void SleepMs(int milliseconds);
+
+// A clock that stands still until told to move; Sleep advances it without waiting.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(std::chrono::system_clock::time_point now);
+  std::chrono::system_clock::time_point Now() override;
+  std::uint64_t Ticks() override;
+  void Sleep(std::chrono::milliseconds duration) override;
+  void Advance(std::chrono::milliseconds duration);
+  void Set(std::chrono::system_clock::time_point now);
+
+ private:
+  std::chrono::system_clock::time_point now_;
+  std::uint64_t ticks_ = 0;
+};
+
+}  // namespace krv

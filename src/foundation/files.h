@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/text.h"
+
+namespace krv {
+
+// Reads the whole text file; every line (LF or CR LF ended) is returned followed by
+// "\n". A file locked by another process is retried 25 times 200 ms apart.
+bool ReadTextFile(const std::string& path, std::string& text);
+
+// Writes (or with append, appends) the text, followed by "\n" when add_newline is set.
+// Every "\n" is stored as CR LF, as a Windows text-mode stream does.
+bool WriteTextFile(const std::string& path, const std::string& text, bool add_newline,
+                   bool append);
+
+// Deletes an existing regular file of at most 260 characters of path.
+bool DeleteFileQuiet(const std::string& path);
+
+// File and folder names in folder ending in "." + extension ("*" or empty: all), except
+// folders beginning with "." and the names "debug.log" and "system.log".
+int ListFolderFiles(TextList& out, const std::string& folder, const std::string& extension);
+
+bool FileExists(const std::string& path);  // a regular file
+bool IsDirectory(const std::string& path);
+// Size in bytes, or -1 when the file can't be examined.
+std::int64_t GetFileSize(const std::string& path);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+}  // namespace krv
