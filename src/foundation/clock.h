@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace krv {
 
@@ -20,14 +21,16 @@ class Clock {
 // The process-wide clock; the system clock unless a test installed another.
 Clock& CurrentClock();
 
-// Installs a clock for the process (nullptr restores the system clock). Not for use
-// while other threads read the clock.
+// Installs a clock for the process (nullptr restores the system clock). A clock once
+// installed is kept alive until exit, so a reference another thread still holds never
+// dangles; tests install only a handful.
 void InstallClock(std::shared_ptr<Clock> clock);
 
 // Shorthand for CurrentClock().Sleep.
 void SleepMs(int milliseconds);
 
 // A clock that stands still until told to move; Sleep advances it without waiting.
+// Safe to use from several threads.
 class FixedClock : public Clock {
  public:
   explicit FixedClock(std::chrono::system_clock::time_point now);
@@ -38,6 +41,7 @@ class FixedClock : public Clock {
   void Set(std::chrono::system_clock::time_point now);
 
  private:
+  std::mutex mutex_;
   std::chrono::system_clock::time_point now_;
   std::uint64_t ticks_ = 0;
 };

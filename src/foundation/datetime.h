@@ -12,8 +12,9 @@ std::string GetDateText();      // 2026-03-07
 std::string GetTimeText();      // 09:05:00
 std::string GetDateTimeText();  // 2026-03-07 09:05:00
 
-// Whole days from local midnight of the given date to now; 0 for an unusable text.
-// Accepts "年", "月", "日" as separators and ignores everything from the first blank.
+// Whole days from local midnight of the given date to now; 0 for an unusable text. The
+// text must hold a "-"; "年", "月" and "日" then count as separators too, and everything
+// from the first blank is ignored. Year 1900 or later.
 int DaysSince(std::string_view date_text);
 
 // Month 1..12, day within the month (leap years counted).
@@ -30,8 +31,8 @@ std::string NormalizeDateText(std::string_view date_text);
 // Log file names by the date inside them, latest first.
 void SortLogFileNames(TextList& names);
 
-// True only for an exact YYYY-MM-DD text naming a real date: the one check a date from
-// a server passes before it becomes part of a file name.
+// True only for an exact YYYY-MM-DD text naming a real date of year 1900 or later: the one check a
+// date from a server passes before it becomes part of a file name.
 bool IsValidDayText(std::string_view text);
 
 // Creation (or, where the file system doesn't keep it, change) time of a file or

@@ -13,8 +13,7 @@ bool ReadTextFile(const std::string& path, std::string& text);
 
 // Writes (or with append, appends) the text, followed by "\n" when add_newline is set.
 // Every "\n" is stored as CR LF, as a Windows text-mode stream does.
-bool WriteTextFile(const std::string& path, const std::string& text, bool add_newline,
-                   bool append);
+bool WriteTextFile(const std::string& path, const std::string& text, bool add_newline, bool append);
 
 // Deletes an existing regular file of at most 260 characters of path.
 bool DeleteFileQuiet(const std::string& path);

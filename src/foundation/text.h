@@ -11,6 +11,29 @@ namespace krv {
 
 using TextList = std::vector<std::string>;
 
+// A GBK lead byte: it and the byte after it form one character.
+inline bool IsLeadByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x81 && byte <= 0xFE;
+}
+
+// Finds successive occurrences of one needle in one text in a single forward pass: the
+// character-boundary cursor only moves forward, so any number of searches over a text
+// costs time linear in its length. Each call's from must be at or after the previous
+// call's from.
+class TextFinder {
+ public:
+  // The text must outlive the finder. start must lie on a character boundary.
+  TextFinder(std::string_view text, std::string_view needle, std::size_t start = 0);
+  // Position of the next occurrence at or after from, or std::string::npos.
+  std::size_t Next(std::size_t from);
+
+ private:
+  std::string_view text_;
+  std::string_view needle_;
+  std::size_t boundary_;
+};
+
 // Position of the first occurrence of needle at or after from (which must lie on a
 // character boundary), or std::string::npos. An empty needle is never found.
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from = 0);

@@ -1,0 +1,250 @@
+#include "foundation/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "foundation/clock.h"
+
+namespace krv {
+namespace {
+
+constexpr int kLockedRetries = 25;
+constexpr int kLockedRetryMs = 200;
+constexpr std::size_t kMaxPathLength = 260;
+
+// Closes the descriptor when it goes out of scope (which also drops its flock).
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens the file for reading once no other process holds an exclusive lock on it. Linux
+// has no sharing violations; an advisory lock is how another program says it is busy.
+int OpenUnlocked(const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      return -1;
+    }
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      return fd;
+    }
+    const int error = errno;
+    close(fd);
+    if (error != EWOULDBLOCK || attempt == kLockedRetries) {
+      return -1;
+    }
+    SleepMs(kLockedRetryMs);
+  }
+}
+
+bool ReadAll(int fd, std::string& data) {
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && info.st_size > 0) {
+    data.reserve(static_cast<std::size_t>(info.st_size) + 1);
+  }
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got == 0) {
+      return true;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+// Turns CR LF line ends into LF in place and ends the last line with LF.
+void NormalizeLineEnds(std::string& data) {
+  std::size_t write = 0;
+  std::size_t read = 0;
+  while (read < data.size()) {
+    const void* found = std::memchr(data.data() + read, '\n', data.size() - read);
+    std::size_t line_end =
+        found == nullptr ? data.size() : static_cast<const char*>(found) - data.data();
+    std::size_t content_end = line_end;
+    if (found != nullptr && content_end > read && data[content_end - 1] == '\r') {
+      --content_end;
+    }
+    if (write != read) {
+      std::memmove(data.data() + write, data.data() + read, content_end - read);
+    }
+    write += content_end - read;
+    data[write++] = '\n';
+    read = line_end + 1;
+  }
+  data.resize(write);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = write(fd, data, size);
+    if (done < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+bool EndsWithExtension(const std::string& name, const std::string& extension) {
+  if (name.size() < extension.size() + 1) {
+    return false;
+  }
+  const std::size_t dot = name.size() - extension.size() - 1;
+  if (name[dot] != '.') {
+    return false;
+  }
+  // Windows matches file patterns without regard to case; the stored names came from there.
+  return std::equal(extension.begin(), extension.end(), name.begin() + dot + 1, [](char a, char b) {
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return lower(a) == lower(b);
+  });
+}
+
+}  // namespace
+
+bool ReadTextFile(const std::string& path, std::string& text) {
+  text.clear();
+  if (path.empty()) {
+    return false;
+  }
+  const FileDescriptor fd(OpenUnlocked(path));
+  if (fd.get() < 0) {
+    return false;
+  }
+  std::string data;
+  if (!ReadAll(fd.get(), data)) {
+    return false;
+  }
+  NormalizeLineEnds(data);
+  text = std::move(data);
+  return true;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, bool add_newline,
+                   bool append) {
+  if (path.empty()) {
+    return false;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  const FileDescriptor fd(open(path.c_str(), flags, 0666));
+  if (fd.get() < 0) {
+    return false;
+  }
+  const std::size_t newlines =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + (add_newline ? 1 : 0);
+  std::string disk;
+  disk.reserve(text.size() + 2 * newlines);
+  for (const char c : text) {
+    if (c == '\n') {
+      disk.push_back('\r');
+    }
+    disk.push_back(c);
+  }
+  if (add_newline) {
+    disk.append("\r\n");
+  }
+  return WriteAll(fd.get(), disk.data(), disk.size());
+}
+
+bool DeleteFileQuiet(const std::string& path) {
+  if (path.empty() || path.size() > kMaxPathLength || !FileExists(path)) {
+    return false;
+  }
+  return unlink(path.c_str()) == 0;
+}
+
+int ListFolderFiles(TextList& out, const std::string& folder, const std::string& extension) {
+  out.clear();
+  if (folder.empty() || !IsDirectory(folder)) {
+    return 0;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    return 0;
+  }
+  const bool all = extension.empty() || extension == "*";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "debug.log" || name == "system.log") {
+      continue;
+    }
+    if (name[0] == '.') {
+      bool is_folder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat info {};
+        is_folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      }
+      if (is_folder) {
+        continue;
+      }
+    }
+    if (all || EndsWithExtension(name, extension)) {
+      out.push_back(name);
+    }
+  }
+  closedir(dir);
+  // readdir has no order of its own; callers get the names sorted.
+  std::sort(out.begin(), out.end());
+  return static_cast<int>(out.size());
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::int64_t GetFileSize(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool CreateFolder(const std::string& path) {
+  if (path.empty()) {
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return IsDirectory(path);
+}
+
+}  // namespace krv
