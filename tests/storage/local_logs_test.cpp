@@ -1,0 +1,229 @@
+#include "storage/local_logs.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/clock.h"
+#include "foundation/paths.h"
+
+namespace krv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kHeader =
+    "#Software: Korvan·Tesmo【企业版】\r\n#Version: 4.0.0\r\n"
+    "#Fields: 日期 时间 来源 操作者 内容\r\n";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> FileNamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// An app folder of its own and the clock at 2026-03-07 09:05:00 local time (UTC+8).
+class LocalLogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_dir_ = fs::temp_directory_path() /
+               ("krv_logs_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(app_dir_);
+    fs::create_directories(app_dir_);
+    SetAppDir(app_dir_.string());
+    const auto local_0905 = std::chrono::sys_days{std::chrono::year{2026} / 3 / 7} + 1h + 5min;
+    InstallClock(std::make_shared<FixedClock>(local_0905));
+  }
+  void TearDown() override {
+    InstallClock(nullptr);
+    SetAppDir("");
+    fs::remove_all(app_dir_);
+  }
+
+  fs::path LogDir() const { return app_dir_ / "log"; }
+
+  fs::path app_dir_;
+};
+
+TEST_F(LocalLogsTest, LogFolderLiesBesideTheApp) {
+  EXPECT_EQ(GetLogDir(), (app_dir_ / "log").string() + "/");
+}
+
+TEST_F(LocalLogsTest, FirstMessageOfTheDayCreatesFileWithHeader) {
+  ASSERT_TRUE(WriteMessageLog("10.0.0.5", "2026-03-07 09:04:00 10.0.0.5 admin 进入后台"));
+  ASSERT_TRUE(WriteMessageLog("10.0.0.5", "2026-03-07 09:04:30 10.0.0.5 admin 修改密码"));
+
+  EXPECT_EQ(ReadBytes(LogDir() / "msg2026-03-07(10.0.0.5).log"),
+            kHeader +
+                "2026-03-07 09:04:00 10.0.0.5 admin 进入后台\r\n"
+                "2026-03-07 09:04:30 10.0.0.5 admin 修改密码\r\n");
+}
+
+TEST_F(LocalLogsTest, MessageContentLosesEmptyLinesAndOuterBreaks) {
+  struct Case {
+    const char* content;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"第一行\r\n\r\n第二行\r\n", "第一行\r\n第二行\r\n"},
+      {"\n\nonly\n\n", "only\r\n"},
+      {"", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    fs::remove_all(LogDir());
+    ASSERT_TRUE(WriteMessageLog("10.0.0.5", c.content));
+    EXPECT_EQ(ReadBytes(LogDir() / "msg2026-03-07(10.0.0.5).log"), kHeader + c.stored);
+  }
+}
+
+TEST_F(LocalLogsTest, MessageDateNamesTheFileOnlyWhenItIsARealDay) {
+  struct Case {
+    const char* date;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"2026-02-28", "msg2026-02-28(10.0.0.5).log"},
+      {"", "msg2026-03-07(10.0.0.5).log"},
+      {"2026-02-30", "msg2026-03-07(10.0.0.5).log"},
+      {"2026-3-1", "msg2026-03-07(10.0.0.5).log"},
+      {"../../x", "msg2026-03-07(10.0.0.5).log"},
+      {"2026-02-28/../../x", "msg2026-03-07(10.0.0.5).log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    fs::remove_all(LogDir());
+    ASSERT_TRUE(WriteMessageLog("10.0.0.5", "line", c.date));
+    EXPECT_EQ(FileNamesIn(LogDir()), std::set<std::string>{c.file});
+  }
+}
+
+TEST_F(LocalLogsTest, MessageFromAServerThatIsNoAddressIsNotWritten) {
+  for (const char* server : {"", "10.0.0.5/../../evil", "../evil", "10.0.0.05", "host.example"}) {
+    SCOPED_TRACE(server);
+    EXPECT_FALSE(WriteMessageLog(server, "line"));
+    EXPECT_TRUE(FileNamesIn(LogDir()).empty());
+  }
+}
+
+TEST_F(LocalLogsTest, OperationLogCreatesMissingFolderAndJoinsWordsWithPlus) {
+  ASSERT_FALSE(fs::exists(LogDir()));
+
+  ASSERT_TRUE(WriteOperationLog("-", "Zhang San", "修改声音文件为：C:\\My Sounds\\a.wav"));
+
+  EXPECT_EQ(ReadBytes(LogDir() / "sys2026-03-07.log"),
+            kHeader + "2026-03-07 09:05:00 - Zhang+San 修改声音文件为：C:\\My+Sounds\\a.wav\r\n");
+}
+
+TEST_F(LocalLogsTest, OperationLogFieldsCannotStartNewLines) {
+  ASSERT_TRUE(WriteOperationLog("-\r\n", "root\n2026-03-07",
+                                "删除绑定：x\r\n2026-03-07 09:00:00 - root 伪造"));
+
+  EXPECT_EQ(ReadBytes(LogDir() / "sys2026-03-07.log"),
+            kHeader +
+                "2026-03-07 09:05:00 -++ root+2026-03-07 "
+                "删除绑定：x++2026-03-07+09:00:00+-+root+伪造\r\n");
+}
+
+TEST_F(LocalLogsTest, OperationLogWithoutContentWritesNothing) {
+  EXPECT_FALSE(WriteOperationLog("-", "root", ""));
+  EXPECT_TRUE(FileNamesIn(LogDir()).empty());
+}
+
+TEST_F(LocalLogsTest, SystemLogLineHasTimeTabTextAndNoHeader) {
+  ASSERT_TRUE(WriteSystemLog("连接失败：10.0.0.5"));
+  ASSERT_TRUE(WriteSystemLog("reply\r\nforged line"));
+
+  EXPECT_EQ(ReadBytes(LogDir() / "system.log"),
+            "2026-03-07 09:05:00\t连接失败：10.0.0.5\r\n"
+            "2026-03-07 09:05:00\treply  forged line\r\n");
+}
+
+TEST_F(LocalLogsTest, SystemLogStartsAfreshOnlyFromItsSizeLimit) {
+  const std::string line = "2026-03-07 09:05:00\tx\r\n";
+  struct Case {
+    std::uintmax_t size_before;
+    std::uintmax_t size_after;
+  };
+  const Case cases[] = {
+      {10485760, 10485760 + line.size()},
+      {10485761, line.size()},
+      {10485762, line.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size_before);
+    fs::create_directories(LogDir());
+    { std::ofstream create(LogDir() / "system.log"); }
+    fs::resize_file(LogDir() / "system.log", c.size_before);
+
+    ASSERT_TRUE(WriteSystemLog("x"));
+    EXPECT_EQ(fs::file_size(LogDir() / "system.log"), c.size_after);
+  }
+}
+
+TEST_F(LocalLogsTest, LinesFromSeveralThreadsNeverInterleave) {
+  constexpr int kThreads = 4;
+  constexpr int kLines = 300;
+  ASSERT_TRUE(WriteMessageLog("10.0.0.5", "writer 0 " + std::string(200, 'a')));
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([t] {
+      const std::string content = "writer " + std::to_string(t) + " " + std::string(200, 'a' + t);
+      for (int i = 0; i < kLines; ++i) {
+        WriteMessageLog("10.0.0.5", content);
+        WriteSystemLog(content);
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+
+  for (const char* file : {"msg2026-03-07(10.0.0.5).log", "system.log"}) {
+    SCOPED_TRACE(file);
+    std::istringstream lines(ReadBytes(LogDir() / file));
+    std::string line;
+    int headers = 0;
+    int messages = 0;
+    int index = 0;
+    while (std::getline(lines, line)) {
+      ASSERT_FALSE(line.empty());
+      ASSERT_EQ(line.back(), '\r');
+      line.pop_back();
+      if (line.starts_with("#")) {
+        EXPECT_LT(index, 3);
+        ++headers;
+      } else {
+        const std::size_t at = line.find("writer ");
+        ASSERT_NE(at, std::string::npos) << line;
+        const int t = line[at + 7] - '0';
+        EXPECT_EQ(line.substr(at + 9), std::string(200, 'a' + t));
+        ++messages;
+      }
+      ++index;
+    }
+    EXPECT_EQ(headers, std::string(file) == "system.log" ? 0 : 3);
+    EXPECT_EQ(messages, kThreads * kLines + (headers == 3 ? 1 : 0));
+  }
+}
+
+}  // namespace
+}  // namespace krv
