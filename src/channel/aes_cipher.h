@@ -25,8 +25,8 @@ class AesContext {
   std::unique_ptr<Impl> impl_;
 };
 
-// The AES key is the first 16 bytes of key_text. Outputs are cleared first and are
-// valid only for status kCipherOk.
+// The AES key is the first 16 bytes of key_text (a shorter key text is completed with
+// zero bytes). Outputs are cleared first and are valid only for status kCipherOk.
 int EncryptWithKey(AesContext& context, std::string_view key_text, std::string_view plain,
                    std::string& cipher, std::string& reason);
 int DecryptWithKey(AesContext& context, std::string_view key_text, std::string_view cipher,

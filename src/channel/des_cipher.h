@@ -11,8 +11,8 @@
 namespace krv {
 
 struct DesVariant {
-  bool lsb_first = true;      // bits of each byte read least significant first
-  bool pc2_47_twice = true;   // the 36th entry of PC-2 is 47 instead of 48
+  bool lsb_first = true;     // bits of each byte read least significant first
+  bool pc2_47_twice = true;  // the 36th entry of PC-2 is 47 instead of 48
 };
 inline constexpr DesVariant kProductDes{true, true};
 inline constexpr DesVariant kStandardDes{false, false};
@@ -28,6 +28,7 @@ class CDES {
 
   virtual ~CDES() = default;
 
+  // The key is the first 8 bytes of key8; a shorter key is completed with zero bytes.
   static KeySchedule MakeKeySchedule(std::string_view key8, DesVariant variant = kProductDes);
   static DesBlock EncryptBlock(const KeySchedule& schedule, const DesBlock& input);
   static DesBlock DecryptBlock(const KeySchedule& schedule, const DesBlock& input);
