@@ -1,0 +1,183 @@
+#include "channel/frame_codec.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "channel/aes_cipher.h"
+#include "channel/decimal_text.h"
+#include "foundation/markup.h"
+#include "foundation/text.h"
+
+namespace krv {
+namespace {
+
+constexpr std::uint16_t kCrcPolynomial = 0x1021;
+constexpr std::string_view kCrcOpen = "<crc>";
+constexpr std::string_view kCrcClose = "</crc>";
+
+// Tables for eight bytes per step: table k maps a byte to the CRC of that byte followed
+// by k zero bytes. The CRC runs over every byte of every reply, megabytes for a log.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    unsigned crc = byte << 8;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000U) != 0 ? (crc << 1) ^ kCrcPolynomial : crc << 1;
+    }
+    tables[0][byte] = static_cast<std::uint16_t>(crc);
+  }
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const unsigned previous = tables[k - 1][byte];
+      tables[k][byte] = static_cast<std::uint16_t>((previous << 8) ^ tables[0][previous >> 8]);
+    }
+  }
+  return tables;
+}
+
+constexpr CrcTables kCrcTables = MakeCrcTables();
+
+unsigned char ByteAt(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]);
+}
+
+char ToUpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+std::uint16_t Crc16(std::string_view bytes) {
+  const auto& t = kCrcTables;
+  unsigned crc = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    crc = t[7][(crc >> 8) ^ ByteAt(bytes, at)] ^ t[6][(crc & 0xFFU) ^ ByteAt(bytes, at + 1)] ^
+          t[5][ByteAt(bytes, at + 2)] ^ t[4][ByteAt(bytes, at + 3)] ^ t[3][ByteAt(bytes, at + 4)] ^
+          t[2][ByteAt(bytes, at + 5)] ^ t[1][ByteAt(bytes, at + 6)] ^ t[0][ByteAt(bytes, at + 7)];
+  }
+  for (; at < bytes.size(); ++at) {
+    crc = ((crc << 8) ^ t[0][(crc >> 8) ^ ByteAt(bytes, at)]) & 0xFFFFU;
+  }
+  return static_cast<std::uint16_t>(crc);
+}
+
+std::string AppendCrc(std::string_view text) {
+  std::string body;
+  body.reserve(text.size() + kCrcOpen.size() + 5 + kCrcClose.size());
+  body.append(text).append(kCrcOpen).append(std::to_string(Crc16(text))).append(kCrcClose);
+  return body;
+}
+
+std::string MakeUserMarker(std::string_view user) {
+  // Reversed character by character, so a double-byte character keeps its byte order;
+  // only single-byte letters are upper-cased.
+  std::vector<std::string_view> characters;
+  characters.reserve(user.size());
+  for (std::size_t at = 0; at < user.size();) {
+    const std::size_t width = IsLeadByte(user[at]) && at + 1 < user.size() ? 2 : 1;
+    if (user[at] != ' ') {
+      characters.push_back(user.substr(at, width));
+    }
+    at += width;
+  }
+  std::string marker;
+  marker.reserve(user.size());
+  for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+    if (it->size() == 1) {
+      marker.push_back(ToUpperAscii(it->front()));
+    } else {
+      marker.append(*it);
+    }
+  }
+  return marker;
+}
+
+bool BuildRequestFrame(std::string_view request, std::string_view user, std::string_view seed,
+                       std::string_view builtin_seed, std::string& frame, std::string& reason) {
+  frame.clear();
+  reason.clear();
+  AesContext context;
+  std::string cipher;
+  if (EncryptWithKey(context, MakeKeyText(seed, 0), AppendCrc(request), cipher, reason) !=
+      kCipherOk) {
+    return false;
+  }
+  if (seed == builtin_seed) {
+    frame.reserve(kRequestHeaderBuiltin.size() + cipher.size() + kEndMarker.size());
+    frame.append(kRequestHeaderBuiltin);
+  } else {
+    const std::string marker = MakeUserMarker(user);
+    frame.reserve(kRequestHeaderKeyed.size() + marker.size() + 1 + cipher.size() +
+                  kEndMarker.size());
+    frame.append(kRequestHeaderKeyed).append(marker).push_back('|');
+  }
+  frame.append(cipher).append(kEndMarker);
+  return true;
+}
+
+bool SplitRequestFrame(std::string_view bytes, RequestFrame& out) {
+  out = RequestFrame{};
+  if (bytes.size() >= kEndMarker.size() &&
+      bytes.substr(bytes.size() - kEndMarker.size()) == kEndMarker) {
+    bytes.remove_suffix(kEndMarker.size());
+  }
+  if (bytes.substr(0, kRequestHeaderBuiltin.size()) == kRequestHeaderBuiltin) {
+    out.cipher = std::string(bytes.substr(kRequestHeaderBuiltin.size()));
+    return true;
+  }
+  if (bytes.substr(0, kRequestHeaderKeyed.size()) != kRequestHeaderKeyed) {
+    return false;
+  }
+  const std::size_t bar = bytes.find('|', kRequestHeaderKeyed.size());
+  if (bar == std::string_view::npos) {
+    return false;
+  }
+  out.keyed = true;
+  out.user_marker =
+      std::string(bytes.substr(kRequestHeaderKeyed.size(), bar - kRequestHeaderKeyed.size()));
+  out.cipher = std::string(bytes.substr(bar + 1));
+  return true;
+}
+
+bool OpenFrameBody(std::string_view cipher, std::string_view seed, std::string& text,
+                   std::string& error) {
+  text.clear();
+  error.clear();
+  AesContext context;
+  std::string plain;
+  std::string reason;
+  if (DecryptWithKey(context, MakeKeyText(seed, 0), cipher, plain, reason) != kCipherOk) {
+    error = "数据解密失败：" + reason;
+    return false;
+  }
+  if (const std::size_t zero = plain.find('\0'); zero != std::string::npos) {
+    plain.resize(zero);
+  }
+  const std::string value = GetTagValue(plain, kCrcOpen, kCrcClose);
+  std::string element;
+  element.append(kCrcOpen).append(value).append(kCrcClose);
+  text = RemoveAllText(plain, element);
+  if (Crc16(text) != ReadDecimalLikeAtoi(value)) {
+    text.clear();
+    error = "数据校验错误";
+    return false;
+  }
+  return true;
+}
+
+std::string BuildReplyFrame(std::string_view body, std::string_view seed) {
+  AesContext context;
+  std::string cipher;
+  std::string reason;
+  EncryptWithKey(context, MakeKeyText(seed, 0), AppendCrc(body), cipher, reason);
+  std::string frame;
+  frame.reserve(kReplyHeader.size() + cipher.size() + kEndMarker.size());
+  frame.append(kReplyHeader).append(cipher).append(kEndMarker);
+  return frame;
+}
+
+}  // namespace krv

@@ -1,0 +1,150 @@
+#include "channel/message_frame.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "channel/frame_codec.h"
+#include "channel/winsock_errors.h"
+#include "foundation/clock.h"
+#include "storage/builtin_keys.h"
+
+namespace krv {
+namespace {
+
+constexpr std::size_t kReceiveChunk = std::size_t{64} << 10;
+
+// Searches only what arrived now, plus the bytes before it that could start a marker,
+// so a reply of many megabytes is not searched over and over.
+bool HoldsEndMarker(std::string_view buffer, std::size_t new_from) {
+  const std::size_t overlap = kEndMarker.size() - 1;
+  const std::size_t from = new_from > overlap ? new_from - overlap : 0;
+  return buffer.find(kEndMarker, from) != std::string_view::npos;
+}
+
+// Errors after which what was read does not count as a complete reply.
+bool EndsReadingBadly(int error) {
+  return error == kWsaNetworkDown || error == kWsaTimedOut || error == kWsaConnectionReset;
+}
+
+// Reading ends well or badly, with what was read in buffer; or it is cut off by a bound
+// of the whole exchange, whose text then stands in reply.
+enum class ReadEnd { kWell, kBadly, kAborted };
+
+ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
+                          const ExchangeDeadline& deadline, std::string& buffer,
+                          std::string& reply) {
+  // The idle time is never given back: one reading waits for data this long in all.
+  std::int64_t idle_left_ms = limits.reply_idle_ms;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kReceiveChunk);
+  for (;;) {
+    if (deadline.Passed()) {
+      reply = MakeTimeoutText(limits);
+      return ReadEnd::kAborted;
+    }
+    const SocketResult result = socket.Receive(chunk.get(), kReceiveChunk);
+    if (result.bytes > 0) {
+      const std::size_t held = buffer.size();
+      buffer.append(chunk.get(), static_cast<std::size_t>(result.bytes));
+      if (buffer.size() > limits.max_reply_bytes) {
+        reply = MakeOversizeText(limits);
+        return ReadEnd::kAborted;
+      }
+      if (HoldsEndMarker(buffer, held)) {
+        // The marker is taken as the frame's last 8 bytes, wherever it was found.
+        buffer.resize(buffer.size() - kEndMarker.size());
+        return ReadEnd::kWell;
+      }
+      continue;
+    }
+    if (result.bytes == 0) {
+      return ReadEnd::kWell;
+    }
+    if (result.error != kWsaWouldBlock) {
+      return EndsReadingBadly(result.error) ? ReadEnd::kBadly : ReadEnd::kWell;
+    }
+    if (idle_left_ms <= 0) {
+      return ReadEnd::kBadly;
+    }
+    const std::uint64_t before = CurrentClock().Ticks();
+    socket.WaitReadable(deadline.Clip(static_cast<int>(idle_left_ms)));
+    idle_left_ms -= static_cast<std::int64_t>(CurrentClock().Ticks() - before);
+  }
+}
+
+}  // namespace
+
+ReplyOutcome ReadReply(StreamSocket& socket, std::string_view seed, const ExchangeLimits& limits,
+                       const ExchangeDeadline& deadline, std::string& reply) {
+  reply.clear();
+  std::string buffer;
+  const ReadEnd end = ReceiveFrameBytes(socket, limits, deadline, buffer, reply);
+  if (end == ReadEnd::kAborted) {
+    return ReplyOutcome::kAborted;
+  }
+  if (buffer.empty()) {
+    return ReplyOutcome::kFailed;
+  }
+  const std::string_view frame(buffer);
+  if (frame.substr(0, kReplyHeader.size()) != kReplyHeader) {
+    reply = "数据头错误";
+    return ReplyOutcome::kFailed;
+  }
+  std::string error;
+  if (!OpenFrameBody(frame.substr(kReplyHeader.size()), seed, reply, error)) {
+    reply = std::move(error);
+    return ReplyOutcome::kFailed;
+  }
+  return end == ReadEnd::kWell ? ReplyOutcome::kReceived : ReplyOutcome::kFailed;
+}
+
+FrameResult ExchangeFrame(StreamSocket& socket, std::string_view request, std::string_view user,
+                          std::string_view seed, bool want_reply, const ExchangeLimits& limits,
+                          const ExchangeDeadline& deadline) {
+  if (request.empty()) {
+    return {"<err><data>参数错误</data>", false};
+  }
+  std::string frame;
+  std::string reason;
+  if (!BuildRequestFrame(request, user, seed, GetFrameSeed(), frame, reason)) {
+    return {"<err><data>加密失败（" + reason + "）</data>", false};
+  }
+
+  // A call that hands over only part of the frame is continued with the rest; every
+  // call, whole, partial or failed, counts against the same budget.
+  int failures = 0;
+  int last_error = kWsaWouldBlock;
+  std::size_t offset = 0;
+  for (int call = 1; call <= kSendCalls && offset < frame.size(); ++call) {
+    if (deadline.Passed()) {
+      return {MakeTimeoutText(limits), false};
+    }
+    const SocketResult result = socket.Send(std::string_view(frame).substr(offset));
+    if (result.bytes >= 0) {
+      offset += static_cast<std::size_t>(result.bytes);
+    } else {
+      ++failures;
+      last_error = result.error;
+    }
+    if (offset < frame.size() && call < kSendCalls) {
+      socket.WaitWritable(deadline.Clip(limits.retry_pause_ms));
+    }
+  }
+  if (offset < frame.size()) {
+    return {"<err><data>发送消息失败（" + std::to_string(last_error) + "）</data>", false};
+  }
+  if (!want_reply) {
+    return {{}, true};
+  }
+
+  std::string reply;
+  for (;;) {
+    const ReplyOutcome outcome = ReadReply(socket, seed, limits, deadline, reply);
+    if (outcome != ReplyOutcome::kFailed || ++failures > kFailureLimit) {
+      break;
+    }
+    socket.WaitReadable(deadline.Clip(limits.retry_pause_ms));
+  }
+  return {std::move(reply), true};
+}
+
+}  // namespace krv
