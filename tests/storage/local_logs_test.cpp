@@ -1,36 +1,24 @@
 #include "storage/local_logs.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "foundation/clock.h"
-#include "foundation/paths.h"
+#include "support/test_support.h"
 
 namespace krv {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 const std::string kHeader =
     "#Software: Korvan·Tesmo【企业版】\r\n#Version: 4.0.0\r\n"
     "#Fields: 日期 时间 来源 操作者 内容\r\n";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> FileNamesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -41,39 +29,24 @@ std::set<std::string> FileNamesIn(const fs::path& folder) {
   return names;
 }
 
-// An app folder of its own and the clock at 2026-03-07 09:05:00 local time (UTC+8).
-class LocalLogsTest : public ::testing::Test {
+// A fresh app folder and the clock at 2026-03-07 09:05:00.
+class LocalLogsTest : public test::TempDirTest {
  protected:
-  void SetUp() override {
-    app_dir_ = fs::temp_directory_path() /
-               ("krv_logs_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(app_dir_);
-    fs::create_directories(app_dir_);
-    SetAppDir(app_dir_.string());
-    const auto local_0905 = std::chrono::sys_days{std::chrono::year{2026} / 3 / 7} + 1h + 5min;
-    InstallClock(std::make_shared<FixedClock>(local_0905));
-  }
-  void TearDown() override {
-    InstallClock(nullptr);
-    SetAppDir("");
-    fs::remove_all(app_dir_);
-  }
+  std::string LogFile(const std::string& name) const { return temp_.File("log/" + name); }
+  fs::path LogDir() const { return temp_.File("log"); }
 
-  fs::path LogDir() const { return app_dir_ / "log"; }
-
-  fs::path app_dir_;
+  test::ScopedClock clock_{2026, 3, 7, 9, 5, 0};
 };
 
 TEST_F(LocalLogsTest, LogFolderLiesBesideTheApp) {
-  EXPECT_EQ(GetLogDir(), (app_dir_ / "log").string() + "/");
+  EXPECT_EQ(GetLogDir(), temp_.File("log/"));
 }
 
 TEST_F(LocalLogsTest, FirstMessageOfTheDayCreatesFileWithHeader) {
   ASSERT_TRUE(WriteMessageLog("10.0.0.5", "2026-03-07 09:04:00 10.0.0.5 admin 进入后台"));
   ASSERT_TRUE(WriteMessageLog("10.0.0.5", "2026-03-07 09:04:30 10.0.0.5 admin 修改密码"));
 
-  EXPECT_EQ(ReadBytes(LogDir() / "msg2026-03-07(10.0.0.5).log"),
+  EXPECT_EQ(test::ReadRawFile(LogFile("msg2026-03-07(10.0.0.5).log")),
             kHeader +
                 "2026-03-07 09:04:00 10.0.0.5 admin 进入后台\r\n"
                 "2026-03-07 09:04:30 10.0.0.5 admin 修改密码\r\n");
@@ -93,7 +66,7 @@ TEST_F(LocalLogsTest, MessageContentLosesEmptyLinesAndOuterBreaks) {
     SCOPED_TRACE(c.content);
     fs::remove_all(LogDir());
     ASSERT_TRUE(WriteMessageLog("10.0.0.5", c.content));
-    EXPECT_EQ(ReadBytes(LogDir() / "msg2026-03-07(10.0.0.5).log"), kHeader + c.stored);
+    EXPECT_EQ(test::ReadRawFile(LogFile("msg2026-03-07(10.0.0.5).log")), kHeader + c.stored);
   }
 }
 
@@ -131,7 +104,7 @@ TEST_F(LocalLogsTest, OperationLogCreatesMissingFolderAndJoinsWordsWithPlus) {
 
   ASSERT_TRUE(WriteOperationLog("-", "Zhang San", "修改声音文件为：C:\\My Sounds\\a.wav"));
 
-  EXPECT_EQ(ReadBytes(LogDir() / "sys2026-03-07.log"),
+  EXPECT_EQ(test::ReadRawFile(LogFile("sys2026-03-07.log")),
             kHeader + "2026-03-07 09:05:00 - Zhang+San 修改声音文件为：C:\\My+Sounds\\a.wav\r\n");
 }
 
@@ -139,7 +112,7 @@ TEST_F(LocalLogsTest, OperationLogFieldsCannotStartNewLines) {
   ASSERT_TRUE(WriteOperationLog("-\r\n", "root\n2026-03-07",
                                 "删除绑定：x\r\n2026-03-07 09:00:00 - root 伪造"));
 
-  EXPECT_EQ(ReadBytes(LogDir() / "sys2026-03-07.log"),
+  EXPECT_EQ(test::ReadRawFile(LogFile("sys2026-03-07.log")),
             kHeader +
                 "2026-03-07 09:05:00 -++ root+2026-03-07 "
                 "删除绑定：x++2026-03-07+09:00:00+-+root+伪造\r\n");
@@ -154,7 +127,7 @@ TEST_F(LocalLogsTest, SystemLogLineHasTimeTabTextAndNoHeader) {
   ASSERT_TRUE(WriteSystemLog("连接失败：10.0.0.5"));
   ASSERT_TRUE(WriteSystemLog("reply\r\nforged line"));
 
-  EXPECT_EQ(ReadBytes(LogDir() / "system.log"),
+  EXPECT_EQ(test::ReadRawFile(LogFile("system.log")),
             "2026-03-07 09:05:00\t连接失败：10.0.0.5\r\n"
             "2026-03-07 09:05:00\treply  forged line\r\n");
 }
@@ -173,11 +146,11 @@ TEST_F(LocalLogsTest, SystemLogStartsAfreshOnlyFromItsSizeLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size_before);
     fs::create_directories(LogDir());
-    { std::ofstream create(LogDir() / "system.log"); }
-    fs::resize_file(LogDir() / "system.log", c.size_before);
+    test::WriteRawFile(LogFile("system.log"), "");
+    fs::resize_file(LogFile("system.log"), c.size_before);
 
     ASSERT_TRUE(WriteSystemLog("x"));
-    EXPECT_EQ(fs::file_size(LogDir() / "system.log"), c.size_after);
+    EXPECT_EQ(fs::file_size(LogFile("system.log")), c.size_after);
   }
 }
 
@@ -199,7 +172,7 @@ TEST_F(LocalLogsTest, LinesFromSeveralThreadsNeverInterleave) {
 
   for (const char* file : {"msg2026-03-07(10.0.0.5).log", "system.log"}) {
     SCOPED_TRACE(file);
-    std::istringstream lines(ReadBytes(LogDir() / file));
+    std::istringstream lines(test::ReadRawFile(LogFile(file)));
     std::string line;
     int headers = 0;
     int messages = 0;
