@@ -1,0 +1,17 @@
+// How the log viewer asks a server for its day logs: command 3 of the command layer,
+// behind a function so that tests and tools can answer in its place.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace krv {
+
+// (server address, day or "list", size of the cached copy) -> the server's reply text.
+using FetchLogFunction = std::function<std::string(
+    const std::string& address, const std::string& day, const std::string& old_size)>;
+
+// One CServerCmd::FetchLog exchange per call.
+FetchLogFunction MakeServerFetchLog();
+
+}  // namespace krv
