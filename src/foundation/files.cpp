@@ -84,15 +84,19 @@ void NormalizeLineEnds(std::string& data) {
   std::size_t read = 0;
   while (read < data.size()) {
     const void* found = std::memchr(data.data() + read, '\n', data.size() - read);
-    std::size_t line_end =
-        found == nullptr ? data.size() : static_cast<const char*>(found) - data.data();
+    if (found == nullptr) {
+      std::memmove(data.data() + write, data.data() + read, data.size() - read);
+      write += data.size() - read;
+      data.resize(write);
+      data.push_back('\n');
+      return;
+    }
+    const auto line_end = static_cast<std::size_t>(static_cast<const char*>(found) - data.data());
     std::size_t content_end = line_end;
-    if (found != nullptr && content_end > read && data[content_end - 1] == '\r') {
+    if (content_end > read && data[content_end - 1] == '\r') {
       --content_end;
     }
-    if (write != read) {
-      std::memmove(data.data() + write, data.data() + read, content_end - read);
-    }
+    std::memmove(data.data() + write, data.data() + read, content_end - read);
     write += content_end - read;
     data[write++] = '\n';
     read = line_end + 1;

@@ -1,0 +1,44 @@
+#include "foundation/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace krv {
+namespace {
+
+TEST(FixedClockTest, SleepAdvancesTimeAndTicksWithoutWaiting) {
+  const auto start = std::chrono::system_clock::time_point{} + std::chrono::hours(1000);
+  auto clock = std::make_shared<FixedClock>(start);
+  InstallClock(clock);
+  const auto before = std::chrono::steady_clock::now();
+  SleepMs(60'000);
+  SleepMs(-5);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_EQ(CurrentClock().Now(), start + std::chrono::minutes(1));
+  EXPECT_EQ(CurrentClock().Ticks(), 60'000u);
+  clock->Advance(std::chrono::milliseconds(-1000));  // ticks never run backwards
+  EXPECT_EQ(CurrentClock().Ticks(), 60'000u);
+  InstallClock(nullptr);
+  EXPECT_NE(&CurrentClock(), clock.get());
+}
+
+TEST(FixedClockTest, SafeToShareBetweenThreads) {
+  auto clock = std::make_shared<FixedClock>(std::chrono::system_clock::time_point{});
+  InstallClock(clock);
+  std::thread sleeper([] {
+    for (int i = 0; i < 1000; ++i) {
+      SleepMs(1);
+    }
+  });
+  for (int i = 0; i < 1000; ++i) {
+    (void)CurrentClock().Now();
+  }
+  sleeper.join();
+  EXPECT_EQ(clock->Ticks(), 1000u);
+  InstallClock(nullptr);
+}
+
+}  // namespace
+}  // namespace krv
