@@ -18,6 +18,11 @@ void ChangeConfigurationText(const std::function<void(std::string&)>& change);
 // GetAppDir() + "KrvSafeClient.db".
 std::string GetConfigurationPath();
 
+// The file's DES key on this machine: the first 8 characters of the key text of the
+// machine identity followed by the configuration key constant. Built afresh for every
+// use and never stored.
+std::string MakeConfigurationKey();
+
 // Reads the file under the machine key (6 tries, 500 ms apart). On failure the file,
 // when it exists, is first copied aside (KrvSafeClient.db.unreadable-YYYYMMDD-HHMMSS)
 // and error receives the message to show; returns false.
