@@ -24,8 +24,12 @@ struct PeerOptions {
   int max_connections = 32;         // served at once; more wait in the listen queue
   int read_timeout_ms = 10000;      // a request that stalls this long is dropped
   int protection_off_minutes = 60;  // how long "switch off" lasts
+  // One line per request (caller, command, user, outcome); never passwords or keys.
+  std::function<void(const std::string&)> log;
 };
 
+// Faults of the reply. The request is still carried out, except with CloseWithoutReply
+// and Silent, where it never reaches the command layer.
 enum class FaultMode {
   None,
   Delay,              // answer after delay_ms
@@ -63,9 +67,12 @@ class PeerServer {
 
   void SetFault(FaultOptions fault);
 
+  // Adds the user or sets its password. False for a name that is empty or holds '<',
+  // '>' or '|', or a password that is empty or holds '<' or '>'.
   bool AddUser(std::string_view user, std::string_view password);
   void QueueNotice(std::string_view line);
-  // False for a date that is not an exact YYYY-MM-DD day.
+  // False for a date that is not an exact YYYY-MM-DD day. The server itself appends a
+  // line for each change it makes to the log of the current day.
   bool SetDayLog(std::string_view date, std::string_view content);
   // Any other change of the state, saved like the server's own changes.
   void UpdateState(const std::function<void(PeerState&)>& change);
