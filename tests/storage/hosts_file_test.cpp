@@ -44,6 +44,10 @@ class HostsFileTest : public test::TempDirTest {
   test::ScopedClock clock_{2026, 3, 7, 9, 5, 0};
 };
 
+TEST(HostsFilePathTest, DefaultIsTheMachinesHostsFile) {
+  EXPECT_EQ(CKrvFile().HostsPath(), "/etc/hosts");
+}
+
 TEST_F(HostsFileTest, BindAppendsBareLowerCaseHostsAndDropsEmptyLines) {
   test::WriteRawFile(HostsPath(), "127.0.0.1\tlocalhost\r\n\r\n# Comment\r\n");
 
