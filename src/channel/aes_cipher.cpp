@@ -140,7 +140,7 @@ int DecryptWithKey(AesContext& context, std::string_view key_text, std::string_v
     plain.clear();
     return Fail(reason);
   }
-  plain.resize(plain.size() - static_cast<std::size_t>(pad));
+  plain.erase(plain.size() - static_cast<std::size_t>(pad));
   return kCipherOk;
 }
 
