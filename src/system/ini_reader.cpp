@@ -1,0 +1,228 @@
+#include "system/ini_reader.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "foundation/paths.h"
+#include "foundation/text.h"
+#include "system/atomic_file.h"
+
+namespace krv {
+namespace {
+
+constexpr char kUpTimeSection[] = "UpTime";
+constexpr char kServerNoteSection[] = "SvNote";
+constexpr char kSystemSection[] = "System";
+constexpr char kShowWindowKey[] = "ShowWindow";
+
+bool IsLeadByte(unsigned char c) {
+  return c >= 0x81 && c <= 0xFE;
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Section and key names compare without regard to ASCII case, as the profile calls do;
+// the two bytes of a double-byte character compare exactly, so a trail byte that looks
+// like a Latin letter is never folded.
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != text.npos;
+}
+
+// The name of a "[name]" line, or nothing for any other line.
+std::optional<std::string_view> SectionNameOf(std::string_view line) {
+  line = TrimSpaces(line);
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  line.remove_prefix(1);
+  const std::size_t end = FindText(line, "]");
+  return TrimSpaces(end == std::string::npos ? line : line.substr(0, end));
+}
+
+struct Entry {
+  std::string_view key;
+  std::string_view value;
+};
+
+std::optional<Entry> EntryOf(std::string_view line) {
+  const std::string_view trimmed = TrimSpaces(line);
+  if (trimmed.empty() || trimmed.front() == ';') return std::nullopt;
+  const std::size_t equals = FindText(trimmed, "=");
+  if (equals == std::string::npos) return std::nullopt;
+  return Entry{TrimSpaces(trimmed.substr(0, equals)), TrimSpaces(trimmed.substr(equals + 1))};
+}
+
+TextList ReadLines(const std::string& path) {
+  TextList lines;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return lines;
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool IsUsableSection(std::string_view section) {
+  return !section.empty() && !HasLineBreak(section) && FindText(section, "]") == std::string::npos;
+}
+
+bool IsUsableKey(std::string_view key) {
+  return !key.empty() && !HasLineBreak(key) && key.front() != '[' && key.front() != ';' &&
+         FindText(key, "=") == std::string::npos;
+}
+
+// Holds an exclusive lock on "<ini>.lock" for one read-modify-write. A lock file of its
+// own keeps the lock valid while the ini file itself is replaced by a rename.
+class IniWriteLock {
+ public:
+  explicit IniWriteLock(const std::string& ini_path)
+      : fd_(open((ini_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~IniWriteLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  IniWriteLock(const IniWriteLock&) = delete;
+  IniWriteLock& operator=(const IniWriteLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+CIniReader::CIniReader(std::string path) : path_(std::move(path)) {}
+
+std::string CIniReader::ReadValue(std::string_view section, std::string_view key) const {
+  section = TrimSpaces(section);
+  key = TrimSpaces(key);
+  if (!IsUsableSection(section) || !IsUsableKey(key)) return {};
+  bool in_section = false;
+  for (const std::string& line : ReadLines(path_)) {
+    if (const auto name = SectionNameOf(line)) {
+      // Only the first section of a name counts, as with the profile calls.
+      if (in_section) return {};
+      in_section = NamesEqual(*name, section);
+      continue;
+    }
+    if (!in_section) continue;
+    if (const auto entry = EntryOf(line); entry && NamesEqual(entry->key, key)) {
+      return std::string(entry->value);
+    }
+  }
+  return {};
+}
+
+bool CIniReader::WriteValue(std::string_view value, std::string_view key,
+                            std::string_view section) {
+  section = TrimSpaces(section);
+  key = TrimSpaces(key);
+  if (!IsUsableSection(section) || !IsUsableKey(key)) return false;
+  std::string new_line(key);
+  new_line += '=';
+  for (const char c : value) new_line += (c == '\r' || c == '\n') ? ' ' : c;
+
+  IniWriteLock lock(path_);
+  if (!lock.held()) return false;
+  TextList lines = ReadLines(path_);
+
+  std::size_t header = lines.size();
+  for (std::size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
+    const auto name = SectionNameOf(lines[i]);
+    if (name && NamesEqual(*name, section)) header = i;
+  }
+  if (header == lines.size()) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(new_line));
+  } else {
+    std::size_t insert_at = header + 1;
+    bool replaced = false;
+    for (std::size_t i = header + 1; i < lines.size() && !SectionNameOf(lines[i]); ++i) {
+      if (const auto entry = EntryOf(lines[i]); entry && NamesEqual(entry->key, key)) {
+        lines[i] = std::move(new_line);
+        replaced = true;
+        break;
+      }
+      if (!TrimSpaces(lines[i]).empty()) insert_at = i + 1;
+    }
+    if (!replaced) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(new_line));
+    }
+  }
+
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  return ReplaceFileContent(path_, content);
+}
+
+std::string CIniReader::GetUpTime(std::string_view server) const {
+  return ReadValue(kUpTimeSection, server);
+}
+
+bool CIniReader::SetUpTime(std::string_view server, std::string_view time_text) {
+  return WriteValue(time_text, server, kUpTimeSection);
+}
+
+std::string CIniReader::GetServerNote(std::string_view server) const {
+  return ReadValue(kServerNoteSection, server);
+}
+
+bool CIniReader::SetServerNote(std::string_view server, std::string_view note) {
+  return WriteValue(note, server, kServerNoteSection);
+}
+
+std::string CIniReader::GetShowWindow() const {
+  return ReadValue(kSystemSection, kShowWindowKey);
+}
+
+bool CIniReader::SetShowWindow(std::string_view flag) {
+  return WriteValue(flag, kShowWindowKey, kSystemSection);
+}
+
+std::string GetSettingsIniPath() {
+  return GetAppDir() + "KrvSafeClient.ini";
+}
+
+}  // namespace krv

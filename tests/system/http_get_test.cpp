@@ -1,0 +1,79 @@
+#include "system/http_get.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "loopback_http.h"
+
+namespace krv {
+namespace {
+
+test::RawReply Answer(const test::HttpRequest& request) {
+  const std::string path = request.Path();
+  if (path == "/lines") return test::ReplyWithLength(200, "first\r\nsecond\nthird");
+  if (path == "/missing") return test::ReplyWithLength(404, "<KRVVersion>9.9.9</KRVVersion>");
+  if (path == "/chunked") return test::ReplyChunked(200, "one\ntwo\n");
+  if (path == "/until-close") return test::ReplyUntilClose(200, "only\n");
+  if (path == "/moved") {
+    return {"HTTP/1.1 302 Found\r\nLocation: /lines\r\nContent-Length: 0\r\n\r\n"};
+  }
+  if (path == "/slow") {
+    test::RawReply late = test::ReplyWithLength(200, "late");
+    late.delay = std::chrono::milliseconds(2000);
+    return late;
+  }
+  return test::ReplyWithLength(404, "");
+}
+
+class HttpGetTest : public ::testing::Test {
+ protected:
+  test::LoopbackHttpServer peer_{&Answer};
+};
+
+TEST_F(HttpGetTest, EveryLineIsPrecededByCrLf) {
+  EXPECT_EQ(HttpGetText(peer_.Address("/lines?flag=vuzuru_4.0.0")), "\r\nfirst\r\nsecond\r\nthird");
+  ASSERT_EQ(peer_.Requests().size(), 1u);
+  EXPECT_EQ(peer_.Requests()[0].Query("flag"), "vuzuru_4.0.0");
+}
+
+TEST_F(HttpGetTest, SendsTheCrawlerHeaders) {
+  HttpGetText(peer_.Address("/lines"));
+  ASSERT_EQ(peer_.Requests().size(), 1u);
+  const test::HttpRequest request = peer_.Requests()[0];
+  EXPECT_EQ(request.Header("accept"), "*/*");
+  EXPECT_EQ(request.Header("accept-language"), "zh-cn");
+  EXPECT_EQ(request.Header("user-agent"),
+            "Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)");
+}
+
+TEST_F(HttpGetTest, RepliesWithoutContentLengthAreReadToTheirEnd) {
+  EXPECT_EQ(HttpGetText(peer_.Address("/chunked")), "\r\none\r\ntwo");
+  EXPECT_EQ(HttpGetText(peer_.Address("/until-close")), "\r\nonly");
+}
+
+TEST_F(HttpGetTest, FollowsRedirects) {
+  EXPECT_EQ(HttpGetText(peer_.Address("/moved")), "\r\nfirst\r\nsecond\r\nthird");
+}
+
+TEST_F(HttpGetTest, ErrorStatusGivesTheEmptyText) {
+  EXPECT_EQ(HttpGetText(peer_.Address("/missing")), "");
+}
+
+TEST_F(HttpGetTest, SlowReplyEndsAtTheTimeOut) {
+  HttpTimeouts short_wait;
+  short_wait.total = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(HttpGetText(peer_.Address("/slow"), short_wait), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST_F(HttpGetTest, UnreachableOrUnusableAddressesGiveTheEmptyText) {
+  for (const char* address :
+       {"", "not an address", "file:///etc/passwd", "ftp://127.0.0.1/", "http://127.0.0.1:1/"}) {
+    EXPECT_EQ(HttpGetText(address), "") << address;
+  }
+}
+
+}  // namespace
+}  // namespace krv
