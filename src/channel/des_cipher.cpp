@@ -38,7 +38,7 @@ struct FreeDeleter {
 void DecodeBlocks(std::FILE* file, std::size_t limit, const DesCodebook& codebook, char* out) {
   constexpr std::size_t kSliceBytes = 64 * 1024;
   static_assert(kSliceBytes % kBlockBytes == 0);
-  std::array<std::uint8_t, kSliceBytes> slice{};
+  std::array<std::uint8_t, kSliceBytes> slice;  // filled by fread before use
   std::size_t written = 0;
   while (limit >= kBlockBytes) {
     const std::size_t wanted = std::min(limit, kSliceBytes) / kBlockBytes * kBlockBytes;
