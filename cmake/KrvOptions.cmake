@@ -1,6 +1,11 @@
 # One place for the flags every target shares.
 add_library(krv_options INTERFACE)
 target_compile_options(krv_options INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 reports -Wrestrict inside std::string operations when optimising (GCC bug
+# 105329, a false positive in libstdc++'s own code), so it can't be an error there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(krv_options INTERFACE -Wno-restrict)
+endif()
 if(KRV_WERROR)
   target_compile_options(krv_options INTERFACE -Werror)
 endif()
