@@ -142,12 +142,15 @@ std::string NormalizeDateText(std::string_view date_text) {
   if (pieces.size() > 3) {
     return text;
   }
+  std::string normal = pieces[0];
   for (std::size_t i = 1; i < 3; ++i) {
+    normal.push_back('-');
     if (pieces[i].size() == 1 && std::isdigit(static_cast<unsigned char>(pieces[i][0]))) {
-      pieces[i].insert(0, "0");
+      normal.push_back('0');
     }
+    normal.append(pieces[i]);
   }
-  return pieces[0] + "-" + pieces[1] + "-" + pieces[2];
+  return normal;
 }
 
 void SortLogFileNames(TextList& names) {
