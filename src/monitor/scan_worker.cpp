@@ -1,0 +1,117 @@
+#include "monitor/scan_worker.h"
+
+#include <algorithm>
+
+#include "foundation/clock.h"
+#include "monitor/scan_cycle.h"
+
+namespace krv {
+namespace {
+
+constexpr std::chrono::milliseconds kWaitStep{500};
+constexpr int kWaitStepMs = 500;
+// With no servers listed the list is looked at again after this long.
+constexpr std::chrono::milliseconds kEmptyListPause{1000};
+// The "/auto" start: 100 rounds of 20 ms.
+constexpr int kSettleRounds = 100;
+constexpr std::chrono::milliseconds kSettleRound{20};
+
+}  // namespace
+
+ScanWorker::ScanWorker(ScanView& view, ScanWorkerOptions options)
+    : view_(view), options_(options) {}
+
+ScanWorker::~ScanWorker() {
+  Stop();
+}
+
+void ScanWorker::Start() {
+  if (!thread_.joinable()) {
+    thread_ = std::thread([this] { Run(); });
+  }
+}
+
+void ScanWorker::ScanNow() {
+  {
+    const std::lock_guard lock(mutex_);
+    scan_now_ = true;
+  }
+  wake_.notify_all();
+}
+
+void ScanWorker::RequestStop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+}
+
+void ScanWorker::Stop() {
+  RequestStop();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void ScanWorker::Run() {
+  if (options_.settle_first) {
+    for (int round = 0; round < kSettleRounds && !stop_; ++round) {
+      WaitStep(kSettleRound, false);
+    }
+  }
+  ScanCycle cycle(view_, options_.limits);
+  while (true) {
+    const CycleResult result = cycle.RunCycle(&stop_);
+    switch (result.outcome) {
+      case CycleOutcome::kStopped:
+        return;
+      case CycleOutcome::kNoServers:
+        Pause(kEmptyListPause);
+        break;
+      case CycleOutcome::kScanned:
+        if (!WaitOutPeriod(result.period_ms)) {
+          return;
+        }
+        break;
+    }
+  }
+}
+
+bool ScanWorker::WaitOutPeriod(int period_ms) {
+  int remaining_ms = period_ms;
+  for (int step = period_ms / kWaitStepMs; step > 0; --step) {
+    if (scan_now_.exchange(false)) {
+      return true;
+    }
+    if (stop_) {
+      return false;
+    }
+    view_.SetRemainingTime(remaining_ms);
+    WaitStep(kWaitStep, true);
+    remaining_ms -= kWaitStepMs;
+  }
+  return true;
+}
+
+void ScanWorker::Pause(std::chrono::milliseconds duration) {
+  while (duration.count() > 0 && !stop_) {
+    const std::chrono::milliseconds step = std::min(duration, kWaitStep);
+    WaitStep(step, false);
+    duration -= step;
+  }
+}
+
+void ScanWorker::WaitStep(std::chrono::milliseconds duration, bool wake_on_scan_now) {
+  // A test's fixed clock stands still: the step passes at once and moves that clock on,
+  // as its Sleep does, so the flags are still looked at between the steps.
+  Clock& clock = CurrentClock();
+  if (dynamic_cast<FixedClock*>(&clock) != nullptr) {
+    clock.Sleep(duration);
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, duration, [&] { return stop_ || (wake_on_scan_now && scan_now_); });
+}
+
+}  // namespace krv
