@@ -94,7 +94,7 @@ TEST_F(PeerCliTest, BadUsageIsReportedWithExitCodeTwo) {
 }
 
 TEST_F(PeerCliTest, ServeListensUntilAskedToEnd) {
-  std::istringstream in;
+  std::istringstream in("pw\n");
   std::ostringstream out;
   std::ostringstream err;
   int port_seen = 0;
@@ -103,11 +103,13 @@ TEST_F(PeerCliTest, ServeListensUntilAskedToEnd) {
                      port_seen = std::stoi(text.substr(text.rfind(':') + 1));
                    }};
   EXPECT_EQ(RunPeerCommand(
-                {"serve", "--port", "0", "--state", state_, "--user", "admin", "--pass", "pw"}, io),
+                {"serve", "--port", "0", "--state", state_, "--user", "admin", "--pass", "-"}, io),
             0)
       << err.str();
   EXPECT_GT(port_seen, 0);
-  EXPECT_EQ(Load().users.size(), 1u);
+  const PeerState state = Load();
+  ASSERT_EQ(state.users.size(), 1u);
+  EXPECT_TRUE(CheckPassword("pw", state.users[0].password_hash));
 }
 
 }  // namespace

@@ -72,18 +72,20 @@ bool WriteFileBytes(const std::string& path, const std::string& content) {
 }  // namespace
 
 std::string CleanLogText(std::string_view content) {
-  std::string clean;
-  clean.reserve(content.size());
-  for (std::size_t i = 0; i < content.size(); ++i) {
+  std::string clean(content.size(), '\0');
+  char* out = clean.data();
+  const std::size_t size = content.size();
+  for (std::size_t i = 0; i < size; ++i) {
     const char c = content[i];
     if (c == '\r') {
-      if (i + 1 == content.size() || content[i + 1] != '\n') {
-        clean.push_back('\n');
+      if (i + 1 == size || content[i + 1] != '\n') {
+        *out++ = '\n';
       }
     } else if (c != '<' && c != '>' && c != '\0') {
-      clean.push_back(c);
+      *out++ = c;
     }
   }
+  clean.resize(static_cast<std::size_t>(out - clean.data()));
   return clean;
 }
 

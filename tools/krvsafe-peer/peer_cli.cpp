@@ -26,11 +26,12 @@ constexpr std::string_view kUsage =
     "\n"
     "usage:\n"
     "  krvsafe-peer serve [--address A] [--port P] [--state FILE] [--logs DIR]\n"
-    "                     [--user U --pass P] [--protection-off-minutes N]\n"
+    "                     [--user U --pass P|-] [--protection-off-minutes N]\n"
     "                     [--fault none|delay|pieces|close|garbage|wrongcrc|silent]\n"
     "                     [--delay-ms N] [--piece-size N] [--piece-pause-ms N]\n"
     "      listen (default 127.0.0.1:8822) until interrupted; the state file keeps users,\n"
-    "      authorised addresses, settings and queued notifications over restarts\n"
+    "      authorised addresses, settings and queued notifications over restarts;\n"
+    "      --pass - reads the password from standard input (kept out of the process list)\n"
     "  krvsafe-peer adduser --state FILE USER [PASSWORD]\n"
     "      add a user or set its password (read from standard input when omitted)\n"
     "  krvsafe-peer notify --state FILE TEXT\n"
@@ -216,8 +217,12 @@ int ServeCommand(const std::vector<std::string>& args, PeerCommandIo& io) {
     io.err << "cannot start: " << error << "\n";
     return 1;
   }
+  std::string password = parsed.options["--pass"];
+  if (password == "-") {
+    std::getline(io.in, password);
+  }
   if (parsed.options.contains("--user") &&
-      !server.AddUser(Utf8ToGbk(parsed.options["--user"]), Utf8ToGbk(parsed.options["--pass"]))) {
+      !server.AddUser(Utf8ToGbk(parsed.options["--user"]), Utf8ToGbk(password))) {
     io.err << "refused user or password\n";
     return 1;
   }
@@ -232,7 +237,7 @@ int ServeCommand(const std::vector<std::string>& args, PeerCommandIo& io) {
 
 int RunPeerCommand(const std::vector<std::string>& args, PeerCommandIo& io) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    (args.empty() ? io.err : io.out) << kUsage;
+    (args.empty() ? io.err : io.out) << GbkToUtf8(kUsage);
     return args.empty() ? 2 : 0;
   }
   const std::string& command = args[0];
@@ -248,7 +253,7 @@ int RunPeerCommand(const std::vector<std::string>& args, PeerCommandIo& io) {
   if (command == "daylog") {
     return DayLogCommand(args, io);
   }
-  io.err << "unknown command " << command << "\n" << kUsage;
+  io.err << "unknown command " << command << "\n" << GbkToUtf8(kUsage);
   return 2;
 }
 
