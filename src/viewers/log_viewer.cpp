@@ -218,8 +218,7 @@ std::string LogViewer::DownloadDayLog(const std::string& day, const std::string&
   }
   if (reply.starts_with("<ok>")) {
     const bool same = GetTagValue(reply, "<type>", "</type>") == "same";
-    // A copy that could not be written is no success: the day would stay unreadable.
-    if (!same && !WriteTextFile(path, GetTagValue(reply, "<data>", "</data>"), false, false)) {
+    if (!same && !WriteCacheFile(path, GetTagValue(reply, "<data>", "</data>"))) {
       view_.SetStatusText("获取出错：无法写入" + path);
       return "err:";
     }
@@ -229,6 +228,13 @@ std::string LogViewer::DownloadDayLog(const std::string& day, const std::string&
   const std::string data = GetTagValue(reply, "<data>", "</data>");
   view_.SetStatusText("获取出错：" + data);
   return "err:" + data;
+}
+
+// A copy that could not be written is no success: the day would stay unreadable. The log
+// folder may not exist yet on a client that has written no log so far.
+bool LogViewer::WriteCacheFile(const std::string& path, const std::string& content) const {
+  CreateFolder(log_folder_);
+  return WriteTextFile(path, content, false, false);
 }
 
 bool LogViewer::HasFile(const DayRow& row) const {

@@ -99,6 +99,7 @@ class LogViewer {
   void LoadCurrentDay();
   void ShowPage(int page);
   EntryRow MakeEntryRow(int number, const TextList& fields) const;
+  bool WriteCacheFile(const std::string& path, const std::string& content) const;
   bool HasFile(const DayRow& row) const;
   void DownloadRow(int row);
   void DownloadMissingDays();
