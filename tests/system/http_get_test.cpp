@@ -15,6 +15,10 @@ test::RawReply Answer(const test::HttpRequest& request) {
   if (path == "/missing") return test::ReplyWithLength(404, "<KRVVersion>9.9.9</KRVVersion>");
   if (path == "/chunked") return test::ReplyChunked(200, "one\ntwo\n");
   if (path == "/until-close") return test::ReplyUntilClose(200, "only\n");
+  if (path == "/broken") {
+    // Announces more than it sends, then hangs up.
+    return {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst\nsecond", true};
+  }
   if (path == "/moved") {
     return {"HTTP/1.1 302 Found\r\nLocation: /lines\r\nContent-Length: 0\r\n\r\n"};
   }
@@ -50,6 +54,10 @@ TEST_F(HttpGetTest, SendsTheCrawlerHeaders) {
 TEST_F(HttpGetTest, RepliesWithoutContentLengthAreReadToTheirEnd) {
   EXPECT_EQ(HttpGetText(peer_.Address("/chunked")), "\r\none\r\ntwo");
   EXPECT_EQ(HttpGetText(peer_.Address("/until-close")), "\r\nonly");
+}
+
+TEST_F(HttpGetTest, BrokenTransferGivesTheLinesThatArrived) {
+  EXPECT_EQ(HttpGetText(peer_.Address("/broken")), "\r\nfirst\r\nsecond");
 }
 
 TEST_F(HttpGetTest, FollowsRedirects) {
