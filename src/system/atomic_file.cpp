@@ -25,7 +25,8 @@ bool WriteAll(int fd, std::string_view content) {
 
 }  // namespace
 
-bool ReplaceFileContent(const std::string& path, std::string_view content) {
+bool ReplaceFileContent(const std::string& path, std::string_view content,
+                        FileDurability durability) {
   if (path.empty()) return false;
   mode_t mode = 0644;
   struct stat existing {};
@@ -40,7 +41,8 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
   const int fd = mkostemp(temp_name.data(), O_CLOEXEC);
   if (fd < 0) return false;
 
-  bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 &&
+            (durability == FileDurability::kAtomicOnly || fsync(fd) == 0);
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(temp_name.data(), path.c_str()) == 0;
   if (!ok) unlink(temp_name.data());

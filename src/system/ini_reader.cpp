@@ -194,7 +194,10 @@ bool CIniReader::WriteValue(std::string_view value, std::string_view key,
 
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
-  return ReplaceFileContent(path_, content);
+  // The scan writes two values per server and cycle: a disk flush each would make a
+  // cycle over many servers take seconds, and a contact time lost to a power cut is
+  // harmless. The rename still keeps every reader from seeing half a file.
+  return ReplaceFileContent(path_, content, FileDurability::kAtomicOnly);
 }
 
 std::string CIniReader::GetUpTime(std::string_view server) const {
