@@ -5,9 +5,10 @@
 //                      (client and server must agree on it);
 //   ConfigKeyConstant  the 16-character constant of the configuration file's key
 //                      (changing it makes existing configuration files unreadable).
-// Both are scrambled with ScrambleText and the parameters below. An override that does
-// not descramble to the right number of printable ASCII characters is ignored and the
-// built-in value is used.
+// Both are scrambled with ScrambleText and the parameters below, that is with
+//   krvsafe-scramble text 46021 10839 27934 VALUE
+// An override that does not descramble to the right number of printable ASCII characters
+// is ignored and the built-in value is used.
 #pragma once
 
 #include <cstddef>
