@@ -19,8 +19,8 @@ inline bool IsLeadByte(char c) {
 
 // Finds successive occurrences of one needle in one text in a single forward pass: the
 // character-boundary cursor only moves forward, so any number of searches over a text
-// costs time linear in its length. Each call's from must be at or after the previous
-// call's from.
+// costs time linear in its length. Each call's from must be at or after start and at or
+// after the previous call's from.
 class TextFinder {
  public:
   // The text must outlive the finder. start must lie on a character boundary.
