@@ -1,5 +1,6 @@
 #include "channel/frame_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -46,6 +47,43 @@ unsigned char ByteAt(std::string_view bytes, std::size_t at) {
 
 char ToUpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Reads the value V of the first CRC element (GetTagValue's reading) and removes every
+// "<crc>V</crc>" (RemoveAllText's matches) from text. Every such element starts at a
+// "<crc>", so one forward search finds both: a reply may hold many megabytes.
+std::string TakeCrcElements(std::string& text) {
+  TextFinder finder(text, kCrcOpen);
+  std::size_t hit = finder.Next(0);
+  if (hit == std::string::npos) {
+    return {};
+  }
+  const std::string value = GetTagValue(std::string_view(text).substr(hit), kCrcOpen, kCrcClose);
+  std::string element;
+  element.append(kCrcOpen).append(value).append(kCrcClose);
+  std::vector<std::size_t> found;
+  while (hit != std::string::npos) {
+    if (std::string_view(text).substr(hit).starts_with(element)) {
+      found.push_back(hit);
+      hit = finder.Next(hit + element.size());
+    } else {
+      hit = finder.Next(hit + 1);
+    }
+  }
+  if (found.empty()) {
+    return value;
+  }
+  std::size_t write = found.front();
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::size_t keep_from = found[i] + element.size();
+    const std::size_t keep_to = i + 1 < found.size() ? found[i + 1] : text.size();
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(keep_from),
+              text.begin() + static_cast<std::ptrdiff_t>(keep_to),
+              text.begin() + static_cast<std::ptrdiff_t>(write));
+    write += keep_to - keep_from;
+  }
+  text.resize(write);
+  return value;
 }
 
 }  // namespace
@@ -157,10 +195,8 @@ bool OpenFrameBody(std::string_view cipher, std::string_view seed, std::string& 
   if (const std::size_t zero = plain.find('\0'); zero != std::string::npos) {
     plain.resize(zero);
   }
-  const std::string value = GetTagValue(plain, kCrcOpen, kCrcClose);
-  std::string element;
-  element.append(kCrcOpen).append(value).append(kCrcClose);
-  text = RemoveAllText(plain, element);
+  const std::string value = TakeCrcElements(plain);
+  text = std::move(plain);
   if (Crc16(text) != ReadDecimalLikeAtoi(value)) {
     text.clear();
     error = "数据校验错误";

@@ -133,30 +133,33 @@ TEST(FrameCodecTest, RequestFrameSplitsBackIntoItsPieces) {
 TEST(FrameCodecTest, ReplyBodyIsCheckedWhereverItsCrcStands) {
   const std::string body = "<ok><ip>1.2.3.4</ip><data>正常</data>";
   const std::string crc = std::to_string(Crc16(body));
+  const std::string element = "<crc>" + crc + "</crc>";
+  const std::string with_other = body + "<crc>1</crc>";
   struct Case {
     std::string plain;
-    bool accepted;
+    std::string text;  // empty: refused with "数据校验错误"
   };
   const Case cases[] = {
-      {body + "<crc>" + crc + "</crc>", true},
-      {"<crc>" + crc + "</crc>" + body, true},
-      {"<ok><ip>1.2.3.4</ip><crc>" + crc + "</crc><data>正常</data>", true},
-      {body + "<crc> " + crc + "x</crc>", true},  // read as atoi reads it
-      {body + "<crc>" + crc + "</crc>" + std::string(1, '\0') + "tail", true},
-      {body + "<crc>" + std::to_string((Crc16(body) + 1) % 65536) + "</crc>", false},
-      {body, false},
+      {body + element, body},
+      {element + body, body},
+      {"<ok><ip>1.2.3.4</ip>" + element + "<data>正常</data>", body},
+      {element + body + element, body},  // every copy of the element goes
+      {"<crc>" + std::to_string(Crc16(with_other)) + "</crc>" + with_other, with_other},
+      {body + "<crc> " + crc + "x</crc>", body},  // the value is read as atoi reads it
+      {body + element + std::string(1, '\0') + "tail", body},
+      {body + "<crc>" + std::to_string((Crc16(body) + 1) % 65536) + "</crc>", ""},
+      {body, ""},
+      // Behind a lead byte "<" is the second half of a character, not a tag.
+      {"<ok>\xB0" + element, ""},
   };
   for (const Case& c : cases) {
     std::string text;
     std::string error;
     EXPECT_EQ(OpenFrameBody(Encrypt(c.plain, kConnectionKey), kConnectionKey, text, error),
-              c.accepted)
+              !c.text.empty())
         << c.plain;
-    if (c.accepted) {
-      EXPECT_EQ(text, body);
-    } else {
-      EXPECT_EQ(error, "数据校验错误");
-    }
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(error, c.text.empty() ? "数据校验错误" : "");
   }
 }
 
