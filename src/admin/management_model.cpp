@@ -33,6 +33,11 @@ std::string ExtractRowAddress(std::string_view cell) {
   return TextBefore(TextBefore(TrimBlanks(cell), "（"), "[");
 }
 
+std::string MakeExtendPrefill(const ManagementView& view, int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= view.ips.size()) return {};
+  return ExtractRowAddress(view.ips[static_cast<std::size_t>(row)].address);
+}
+
 ManagementModel::ManagementModel(std::string address) : address_(std::move(address)) {
   view_.server_label = address_;
   SetCountLabels();

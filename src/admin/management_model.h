@@ -69,6 +69,9 @@ std::string MakeValidityText(std::int64_t remaining_minutes);
 std::string MakeProtectionLabel(std::string_view off);
 // The bare address of an "IP地址" cell: trimmed, cut before "（" and before "[".
 std::string ExtractRowAddress(std::string_view cell);
+// What the add-IP window starts with when "延长该IP" is chosen: the bare address of the
+// chosen row, or empty (a plain add) when no row is chosen (row < 0 or past the end).
+std::string MakeExtendPrefill(const ManagementView& view, int row);
 
 class ManagementModel {
  public:
