@@ -202,6 +202,21 @@ TEST_F(PeerServerTest, ServesSeveralConnectionsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 }
 
+TEST_F(PeerServerTest, LargeDayLogArrivesWhole) {
+  PeerServer server(Options());
+  const std::string key = StartBound(server);
+  std::string log;
+  for (int i = 0; log.size() < (std::size_t{3} << 20); ++i) {
+    log += "2024-04-30 08:00:00 ui admin [登录后台" + std::to_string(i) + "]\n";
+  }
+  ASSERT_TRUE(server.SetDayLog("2024-04-30", log));
+  const std::string reply = Ask(
+      server.port(), RequestText("admin", "pw", 3, "<date>2024-04-30</date><oldsize>0</oldsize>"),
+      "admin", key);
+  EXPECT_EQ(Tag(reply, "type"), "full");
+  EXPECT_TRUE(Tag(reply, "data") == log);
+}
+
 // The client's own transport reads the reply ten bytes at a time and treats a reset as a
 // failure; a whole scan's status request must come through it.
 TEST_F(PeerServerTest, TheClientTransportReadsTheReplies) {

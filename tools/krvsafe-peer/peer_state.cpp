@@ -4,9 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "foundation/datetime.h"
 #include "foundation/text.h"
