@@ -1,5 +1,6 @@
 #include "channel/message_frame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -65,9 +66,16 @@ ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
     if (idle_left_ms <= 0) {
       return ReadEnd::kBadly;
     }
+    // A wait that ran out counts in full even when the process clock stands still (a
+    // test's fixed clock), so the bound holds on every clock.
+    const int wait_ms = deadline.Clip(static_cast<int>(idle_left_ms));
     const std::uint64_t before = CurrentClock().Ticks();
-    socket.WaitReadable(deadline.Clip(static_cast<int>(idle_left_ms)));
-    idle_left_ms -= static_cast<std::int64_t>(CurrentClock().Ticks() - before);
+    const bool ready = socket.WaitReadable(wait_ms);
+    auto spent_ms = static_cast<std::int64_t>(CurrentClock().Ticks() - before);
+    if (!ready) {
+      spent_ms = std::max<std::int64_t>(spent_ms, wait_ms);
+    }
+    idle_left_ms -= spent_ms;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "exchange/peer_fixture.h"
 #include "foundation/markup.h"
 #include "storage/builtin_keys.h"
+#include "support/test_support.h"
 
 namespace krv {
 namespace {
@@ -127,6 +128,12 @@ TEST_F(FaultExchangeTest, FaultModesEndAsTheirTexts) {
       EXPECT_EQ(reply, c.reply);
     }
   }
+}
+
+TEST_F(FaultExchangeTest, SilentServerIsBoundedOnAStandingClock) {
+  server_->SetFault({peer::FaultMode::Silent});
+  const test::ScopedClock standing(2026, 3, 7, 9, 0);
+  EXPECT_EQ(CServerCmd(SmallLimits()).GetClientIp(kPeerAddress), "");
 }
 
 TEST_F(FaultExchangeTest, FirstReadingShowsTheTextOfTheReplyCheck) {
