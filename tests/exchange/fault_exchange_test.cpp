@@ -196,9 +196,14 @@ TEST(RefusedExchangeTest, RefusalShowsAtTheSendsOrAfterSixConnectCalls) {
   EXPECT_EQ(CServerCmd(SmallLimits()).GetClientIp(kPeerAddress),
             "<err><data>发送消息失败（10061）</data>");
 
-  CKrvSockClient blocking(SmallLimits());
+  // Six connect calls with the product's pause of a second between them, on a clock
+  // whose pauses pass at once.
+  test::ScopedClock standing(2026, 3, 7, 9, 0);
+  const std::uint64_t start = standing.clock().Ticks();
+  CKrvSockClient blocking;
   EXPECT_EQ(blocking.Exchange(kPeerAddress, port, "<cmd>12</cmd>", "admin", "key", true),
             "无法连接到目标服务器（10061）");
+  EXPECT_EQ(standing.clock().Ticks() - start, 5000U);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
