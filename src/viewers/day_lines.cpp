@@ -1,5 +1,6 @@
 #include "viewers/day_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,24 +11,67 @@ namespace krv {
 namespace {
 
 constexpr std::size_t kShortestLine = 4;
+// Text is lowered and searched in windows of this size: each window is searched while it
+// is still in the processor's cache, so the day's text crosses the memory bus once.
+constexpr std::size_t kWindowSize = 64 * 1024;
 
 // Lowers A-Z byte by byte, as the keyword is lowered: both sides change alike, so a
 // double-byte character whose second byte looks like a capital still compares equal.
-void LowerBytes(const std::string& from, std::string& to) {
-  to.resize(from.size());
-  const auto* in = reinterpret_cast<const unsigned char*>(from.data());
-  auto* out = reinterpret_cast<unsigned char*>(to.data());
-  for (std::size_t i = 0; i < from.size(); ++i) {
+void LowerBytes(const char* from, std::size_t size, char* to) {
+  const auto* in = reinterpret_cast<const unsigned char*>(from);
+  auto* out = reinterpret_cast<unsigned char*>(to);
+  for (std::size_t i = 0; i < size; ++i) {
     const unsigned char c = in[i];
     out[i] = static_cast<unsigned char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
   }
 }
 
-const char* FindBytes(const char* from, const char* end, std::string_view needle) {
-  const void* found =
-      memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size());
-  return static_cast<const char*>(found);
+const char* FindBytes(const char* from, std::size_t size, std::string_view needle) {
+  return static_cast<const char*>(memmem(from, size, needle.data(), needle.size()));
 }
+
+// Finds a lower-case needle in the lowered form of text[0, end) front to back, lowering
+// one window at a time. Windows overlap by the needle's length, so no match is missed.
+class LoweredSearch {
+ public:
+  LoweredSearch(std::string_view text, std::size_t end, std::string_view needle)
+      : text_(text), end_(end), needle_(needle), span_(std::max(kWindowSize, 2 * needle.size())) {
+    window_.resize(span_);
+  }
+
+  // Position of the first match at or after from, or std::string::npos.
+  std::size_t Find(std::size_t from) {
+    while (from + needle_.size() <= end_) {
+      if (from < begin_ || from + needle_.size() > limit_) {
+        Fill(from);
+      }
+      const char* hit = FindBytes(window_.data() + (from - begin_), limit_ - from, needle_);
+      if (hit != nullptr) {
+        return begin_ + static_cast<std::size_t>(hit - window_.data());
+      }
+      if (limit_ == end_) {
+        break;
+      }
+      from = limit_ - needle_.size() + 1;
+    }
+    return std::string::npos;
+  }
+
+ private:
+  void Fill(std::size_t from) {
+    begin_ = from;
+    limit_ = std::min(end_, from + span_);
+    LowerBytes(text_.data() + begin_, limit_ - begin_, window_.data());
+  }
+
+  std::string_view text_;
+  std::size_t end_;
+  std::string_view needle_;
+  std::size_t span_;
+  std::string window_;
+  std::size_t begin_ = 0;
+  std::size_t limit_ = 0;
+};
 
 }  // namespace
 
@@ -49,8 +93,6 @@ void DayLines::Assign(std::string text) {
 
 void DayLines::Clear() {
   text_.clear();
-  lowered_.clear();
-  lowered_ready_ = false;
   spans_.clear();
 }
 
@@ -76,14 +118,6 @@ void DayLines::IndexLines() {
   }
 }
 
-const std::string& DayLines::Lowered() const {
-  if (!lowered_ready_) {
-    LowerBytes(text_, lowered_);
-    lowered_ready_ = true;
-  }
-  return lowered_;
-}
-
 // A line begins on a character boundary, and so does every position behind a byte that
 // can't lead a double-byte character. Behind a run of k bytes that can, the run pairs
 // up from its start, so the position begins a character exactly when k is even.
@@ -100,14 +134,16 @@ bool DayLines::LineContains(std::size_t index, std::string_view lowered_needle) 
     return true;
   }
   const Span& span = spans_[index];
-  const char* const base = Lowered().data();
-  const char* const end = base + span.begin + span.length;
-  const char* from = base + span.begin;
-  while (const char* hit = FindBytes(from, end, lowered_needle)) {
-    if (StartsCharacter(span, static_cast<std::size_t>(hit - base))) {
+  lowered_line_.resize(span.length);
+  LowerBytes(text_.data() + span.begin, span.length, lowered_line_.data());
+  std::size_t from = 0;
+  while (const char* hit =
+             FindBytes(lowered_line_.data() + from, span.length - from, lowered_needle)) {
+    const auto offset = static_cast<std::size_t>(hit - lowered_line_.data());
+    if (StartsCharacter(span, span.begin + offset)) {
       return true;
     }
-    from = hit + 1;
+    from = offset + 1;
   }
   return false;
 }
@@ -126,16 +162,14 @@ std::vector<std::size_t> DayLines::FindLines(std::string_view lowered_needle) co
   }
   // One search over the whole text rather than one per line: a rare keyword skips
   // whole stretches of lines at the speed of the byte search.
-  const char* const base = Lowered().data();
-  const char* const end = base + spans_.back().begin + spans_.back().length;
+  LoweredSearch search(text_, spans_.back().begin + spans_.back().length, lowered_needle);
   std::size_t index = 0;
-  const char* from = base + spans_.front().begin;
+  std::size_t from = spans_.front().begin;
   while (index < spans_.size()) {
-    const char* hit = FindBytes(from, end, lowered_needle);
-    if (hit == nullptr) {
+    const std::size_t position = search.Find(from);
+    if (position == std::string::npos) {
       break;
     }
-    const auto position = static_cast<std::size_t>(hit - base);
     const std::size_t match_end = position + lowered_needle.size();
     while (index < spans_.size() && spans_[index].begin + spans_[index].length < match_end) {
       ++index;
@@ -146,15 +180,15 @@ std::vector<std::size_t> DayLines::FindLines(std::string_view lowered_needle) co
     const Span& span = spans_[index];
     if (position < span.begin) {
       // The match lies in a left-out piece or runs across a line end.
-      from = base + span.begin;
+      from = span.begin;
     } else if (StartsCharacter(span, position)) {
       found.push_back(index);
       ++index;
       if (index < spans_.size()) {
-        from = base + spans_[index].begin;
+        from = spans_[index].begin;
       }
     } else {
-      from = hit + 1;
+      from = position + 1;
     }
   }
   return found;

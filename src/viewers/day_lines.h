@@ -36,14 +36,13 @@ class DayLines {
   };
 
   void IndexLines();
-  const std::string& Lowered() const;
   bool StartsCharacter(const Span& span, std::size_t position) const;
 
   std::string text_;
-  // Built on the first search of the day and kept for the next ones.
-  mutable std::string lowered_;
-  mutable bool lowered_ready_ = false;
   std::vector<Span> spans_;
+  // Holds the lowered copy of the line LineContains looks at; kept so that a scan over
+  // many lines allocates nothing.
+  mutable std::string lowered_line_;
 };
 
 }  // namespace krv
