@@ -33,6 +33,9 @@ inline constexpr std::array<MessageKind, 5> kMessageKinds{{
     {"防护状态变化", "(onoff)", "后台防护"},
 }};
 
+// Both lists of the message viewer draw rows of this height in pixels.
+inline constexpr int kMessageListRowHeight = 18;
+
 inline constexpr std::array<ViewerColumn, 3> kMessageDayColumns{{
     {"ID", 28},
     {"时间", 111},
@@ -56,7 +59,8 @@ class MessageViewer {
   void Open(std::string_view viewer_target);
   const std::vector<ServerEntry>& server_entries() const { return server_entries_; }
   int selected_server() const { return selected_server_; }
-  // A server entry was chosen (its box text): the note comes with it.
+  // A server entry was chosen (its box text): the note comes with it. A window that
+  // reads both boxes whenever either changes calls both selectors before Load().
   void SelectServer(std::string_view entry_text);
   // A kind entry was chosen (its box text).
   void SelectKind(std::string_view kind_text);
