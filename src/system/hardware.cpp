@@ -1,5 +1,7 @@
 #include "system/hardware.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cstdint>
@@ -18,6 +20,15 @@ constexpr char kMachineIdPath[] = "/etc/machine-id";
 // As much as the registry buffer of the Windows client could hold.
 constexpr std::size_t kProductIdCapacity = 1023;
 constexpr std::uint64_t kDiskSizeUnit = 1024000;
+constexpr char kUnreadableStamp[] = "14700";
+
+// A file system that keeps no creation time would give GetFileStamp the change time, which
+// moves whenever a file in the folder is added or removed, and with it the key.
+bool KeepsCreationTime(const std::string& folder) {
+  struct statx info {};
+  return statx(AT_FDCWD, folder.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &info) == 0 &&
+         (info.stx_mask & STATX_BTIME) != 0;
+}
 
 std::mutex g_hardware_mutex;
 std::shared_ptr<const CHardware> g_installed_hardware;
@@ -44,6 +55,7 @@ std::string CHardware::GetProductId() const {
 }
 
 std::string CHardware::GetSystemStamp() const {
+  if (!KeepsCreationTime(stamp_folder_)) return kUnreadableStamp;
   std::string stamp;
   std::string date;
   GetFileStamp(stamp_folder_, stamp, date);

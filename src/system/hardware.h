@@ -6,7 +6,9 @@
 //               identity; shorter than 3 characters or unreadable: the fixed text
 //               "00000-640-9722366-00000";
 //   stamp       GetFileStamp of the system folder (GetSystemDir(), "/etc/"): weekday,
-//               month, day, hour and minute of its creation time; "14700" unreadable;
+//               month, day, hour and minute of its creation time; "14700" when it is
+//               unreadable or its file system keeps no creation time (the change time
+//               that would stand in for it moves with every file added to the folder);
 //   size        total size of the file system holding the system drive (statvfs on
 //               GetSystemDrive(), "/") divided by 1,024,000, in decimal; "24400" when it
 //               can't be read.

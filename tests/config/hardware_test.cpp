@@ -1,6 +1,8 @@
 #include "system/hardware.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -40,6 +42,11 @@ TEST_F(HardwareTest, IdentityJoinsProductIdStampAndDiskSize) {
   std::string stamp;
   std::string date;
   GetFileStamp(temp_.path(), stamp, date);
+  struct statx info {};
+  if (statx(AT_FDCWD, temp_.path().c_str(), 0, STATX_BTIME, &info) != 0 ||
+      (info.stx_mask & STATX_BTIME) == 0) {
+    stamp = "14700";  // a file system without creation times
+  }
   EXPECT_EQ(hardware.GetSystemStamp(), stamp);
   EXPECT_TRUE(std::regex_match(hardware.GetDiskSizeText(), std::regex("[1-9][0-9]*")));
   EXPECT_EQ(hardware.GetMachineIdentity(), "1abcdef" + stamp + hardware.GetDiskSizeText());
