@@ -110,7 +110,11 @@ void ScanCycle::TakeReply(int row, std::string_view address, std::string_view re
   std::string note = GetTagValue(reply, "<servernote>", "</servernote>");
   TrimToken(" ", note);
   ini.SetUpTime(address, GetDateTimeText());
-  ini.SetServerNote(address, note);
+  // Every write replaces the whole settings file, and a note seldom changes: the same
+  // value is not written again.
+  if (ini.GetServerNote(address) != note) {
+    ini.SetServerNote(address, note);
+  }
 
   const std::string block = GetTagValue(reply, "<data>", "</data>");
   if (!block.empty()) {

@@ -144,16 +144,20 @@ TEST_F(ScanCycleTest, NotificationNamingTheOwnAddressIsMarked) {
   EXPECT_EQ(view.notifications(), shown);
 }
 
-TEST_F(ScanCycleTest, WarningFromTheServerIsShownAmber) {
+TEST_F(ScanCycleTest, WarningFromTheServerIsShownAmberAndAnEmptyNoteClearsTheOld) {
   peer::PeerServer& server = peers_.Start("127.0.0.1");
   server.UpdateState(
       [](peer::PeerState& state) { state.protection = peer::kProtectionOffForever; });
-  RecordingView view({" 127.0.0.1"});
+  CIniReader ini(GetSettingsIniPath());
+  ASSERT_TRUE(ini.SetServerNote("127.0.0.1", "旧备注"));
+  RecordingView view({" 127.0.0.1（旧备注）"});
 
   ScanCycle(view, QuickLimits()).RunCycle();
 
   EXPECT_EQ(view.row(0)[kStatusColumn], " 网站后台防护已关闭（长期）");
   EXPECT_EQ(view.colours().front(), (CellColour{0, kStatusColumn, kStatusAmber}));
+  EXPECT_EQ(view.row(0)[kAddressColumn], " 127.0.0.1");
+  EXPECT_EQ(ini.GetServerNote("127.0.0.1"), "");
   EXPECT_TRUE(view.notifications().empty());
 }
 
