@@ -26,7 +26,7 @@ ScanWorker::~ScanWorker() {
 }
 
 void ScanWorker::Start() {
-  if (!thread_.joinable()) {
+  if (!thread_.joinable() && !stop_) {
     thread_ = std::thread([this] { Run(); });
   }
 }

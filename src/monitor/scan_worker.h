@@ -27,7 +27,7 @@ class ScanWorker {
   ScanWorker(const ScanWorker&) = delete;
   ScanWorker& operator=(const ScanWorker&) = delete;
 
-  // Starts the thread; a second call does nothing.
+  // Starts the thread; a second call, or one after a stop, does nothing.
   void Start();
   // Ends the current wait and starts the next cycle; the caller decides when the list
   // is worth scanning.
