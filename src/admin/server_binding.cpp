@@ -27,16 +27,6 @@ void SetRecordField(std::string& record, std::string_view field, std::string_vie
   SetTagValue(record, value, "<" + name + ">", "</" + name + ">", true);
 }
 
-// Every record followed by the separator: the form of a rebuilt list.
-std::string JoinRebuiltList(const TextList& records) {
-  std::string list;
-  for (const std::string& record : records) {
-    list += record;
-    list += kRecordSeparator;
-  }
-  return list;
-}
-
 // The record's key as the duplicate check sees it: blanks around it and case ignored.
 std::string NormalizedRecordIp(std::string_view record) {
   std::string ip = TrimBlanks(RecordField(record, "ip"));

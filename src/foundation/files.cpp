@@ -104,21 +104,6 @@ void NormalizeLineEnds(std::string& data) {
   data.resize(write);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
-
 bool EndsWithExtension(const std::string& name, const std::string& extension) {
   if (name.size() < extension.size() + 1) {
     return false;
@@ -179,7 +164,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool add_ne
   if (add_newline) {
     disk.append("\r\n");
   }
-  return WriteAll(fd.get(), disk.data(), disk.size());
+  return WriteToDescriptor(fd.get(), disk);
 }
 
 bool DeleteFileQuiet(const std::string& path) {
@@ -249,6 +234,20 @@ bool CreateFolder(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
   return IsDirectory(path);
+}
+
+bool WriteToDescriptor(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t done = write(fd, data.data(), data.size());
+    if (done < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
 }
 
 }  // namespace krv

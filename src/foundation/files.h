@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/text.h"
 
@@ -21,6 +22,9 @@ bool DeleteFileQuiet(const std::string& path);
 // File and folder names in folder ending in "." + extension ("*" or empty: all), except
 // folders beginning with "." and the names "debug.log" and "system.log".
 int ListFolderFiles(TextList& out, const std::string& folder, const std::string& extension);
+
+// Writes all of data to an open descriptor, continuing short writes and interrupted calls.
+bool WriteToDescriptor(int fd, std::string_view data);
 
 bool FileExists(const std::string& path);  // a regular file
 bool IsDirectory(const std::string& path);

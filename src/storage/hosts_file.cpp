@@ -49,18 +49,6 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Byte copy that overwrites the target in place, so a restored hosts file keeps its
 // owner and permissions.
 bool CopyFileBytes(const std::string& from, const std::string& to) {
@@ -80,7 +68,7 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
       ok = got == 0;
       break;
     }
-    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+    if (!WriteToDescriptor(out, std::string_view(buffer, static_cast<std::size_t>(got)))) {
       ok = false;
       break;
     }

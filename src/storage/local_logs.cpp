@@ -32,20 +32,8 @@ const std::string& DiskLogHeader() {
   return header;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 bool WriteAndClose(int fd, std::string_view data) {
-  const bool written = WriteAll(fd, data);
+  const bool written = WriteToDescriptor(fd, data);
   return ::close(fd) == 0 && written;
 }
 

@@ -43,16 +43,6 @@ int ParsePort(std::string_view text) {
   return error == std::errc() ? port : 0;
 }
 
-// Every record followed by the separator: the form written after a field changes.
-std::string JoinRebuiltList(const TextList& records) {
-  std::string list;
-  for (const std::string& record : records) {
-    list += record;
-    list += kRecordSeparator;
-  }
-  return list;
-}
-
 // The separator before every record: the form written after a removal.
 std::string JoinAppendedList(const TextList& records) {
   std::string list;
@@ -64,6 +54,15 @@ std::string JoinAppendedList(const TextList& records) {
 }
 
 }  // namespace
+
+std::string JoinRebuiltList(const TextList& records) {
+  std::string list;
+  for (const std::string& record : records) {
+    list += record;
+    list += kRecordSeparator;
+  }
+  return list;
+}
 
 TextList SplitServerList(std::string_view list) {
   TextList records;

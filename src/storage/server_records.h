@@ -22,6 +22,8 @@ struct ServerRecord {
 
 // The records of the list, in order.
 TextList SplitServerList(std::string_view list);
+// Every record followed by the separator: the form of a list rebuilt after a change.
+std::string JoinRebuiltList(const TextList& records);
 
 // The whole record text with this ip, or empty.
 std::string FindServerRecord(std::string_view ip);

@@ -8,22 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/files.h"
+
 namespace krv {
-namespace {
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool ReplaceFileContent(const std::string& path, std::string_view content,
                         FileDurability durability) {
@@ -41,7 +29,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view content,
   const int fd = mkostemp(temp_name.data(), O_CLOEXEC);
   if (fd < 0) return false;
 
-  bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 &&
+  bool ok = WriteToDescriptor(fd, content) && fchmod(fd, mode) == 0 &&
             (durability == FileDurability::kAtomicOnly || fsync(fd) == 0);
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(temp_name.data(), path.c_str()) == 0;
