@@ -21,11 +21,13 @@ void ManagementActions::Inform(const std::string& text) {
 }
 
 bool ManagementActions::DeleteIp(std::string_view cell) {
+  last_succeeded_ = false;
   const std::string ip = ExtractRowAddress(cell);
   if (ip.empty()) return false;
   if (!prompter_.AskYesNo(kAdminCaption, "确定要删除授权IP：" + ip + " 吗？")) return false;
   const std::string reply = CServerCmd(services_.limits).DeleteIp(address_, ip);
-  if (ReplyContainsOk(reply)) {
+  last_succeeded_ = ReplyContainsOk(reply);
+  if (last_succeeded_) {
     Inform("删除授权IP：" + ip + "成功，5秒钟后生效。");
     LogAdminOperation("删除" + address_ + "的授权IP:" + ip);
   } else {
@@ -35,12 +37,14 @@ bool ManagementActions::DeleteIp(std::string_view cell) {
 }
 
 bool ManagementActions::ClearIps() {
+  last_succeeded_ = false;
   if (!prompter_.AskYesNo(kAdminCaption,
                           "确定要清空服务器 " + address_ + " 上的所有授权的IP地址吗？")) {
     return false;
   }
   const std::string reply = CServerCmd(services_.limits).ClearIps(address_);
-  if (ReplyContainsOk(reply)) {
+  last_succeeded_ = ReplyContainsOk(reply);
+  if (last_succeeded_) {
     Inform("清除所有IP成功，5秒钟后生效。");
     LogAdminOperation("清理" + address_ + "的所有授权IP.");
   } else {
@@ -50,6 +54,7 @@ bool ManagementActions::ClearIps() {
 }
 
 bool ManagementActions::SwitchProtection(bool on) {
+  last_succeeded_ = false;
   if (!on && !prompter_.AskYesNo(kAdminCaption, "确定要关闭服务器【" + address_ +
                                                     "】的网站后台防护功能吗？\n\n"
                                                     "关闭后该服务器上的网站后台将不受到保护。")) {
@@ -57,7 +62,8 @@ bool ManagementActions::SwitchProtection(bool on) {
   }
   const std::string reply =
       CServerCmd(services_.limits).SetProtection(address_, on ? "<off>0</off>" : "<off>1</off>");
-  if (ReplyStartsOk(reply)) {
+  last_succeeded_ = ReplyStartsOk(reply);
+  if (last_succeeded_) {
     const char* state = on ? "开启" : "关闭";
     Inform("服务器【" + address_ + "】的网站后台防护" + state + "成功，5 秒钟后生效。");
     LogAdminOperation(state + address_ + "的网站后台防护");
@@ -69,6 +75,7 @@ bool ManagementActions::SwitchProtection(bool on) {
 }
 
 bool ManagementActions::SetCdnBinding(bool was_bound, bool bind) {
+  last_succeeded_ = false;
   const std::string reply = CServerCmd(services_.limits).GetCdnDomains(address_);
   if (!ReplyStartsOk(reply)) {
     prompter_.ShowMessage(kAdminCaption, PromptIcon::Error, "错误：" + reply);
@@ -91,6 +98,7 @@ bool ManagementActions::SetCdnBinding(bool was_bound, bool bind) {
   SetServerField(address_, "cdn", bind ? "1" : "0");
   SaveConfiguration();
   Inform(bind ? "设置成功！" : "取消成功！");
+  last_succeeded_ = true;
   return true;
 }
 

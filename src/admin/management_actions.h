@@ -32,6 +32,10 @@ class ManagementActions {
   bool SetCdnBinding(bool was_bound, bool bind);
 
   const std::string& address() const { return address_; }
+  // The last operation reached the server and the server (and, for the CDN binding,
+  // the hosts file) carried it out. A caller that must tell a refusal from a success
+  // reads it, as the texts of both carry the information icon.
+  bool last_succeeded() const { return last_succeeded_; }
 
  private:
   void Inform(const std::string& text);
@@ -39,6 +43,7 @@ class ManagementActions {
   std::string address_;
   Prompter& prompter_;
   AdminServices services_;
+  bool last_succeeded_ = false;
 };
 
 }  // namespace krv
