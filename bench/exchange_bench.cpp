@@ -1,9 +1,9 @@
 // One exchange with the in-process server peer on loopback, beside a bare TCP connect
-// with a one-byte echo measured in the same run; and a 10 MiB day log end to end.
+// with a one-byte echo measured in the same run; a 10 MiB day log end to end; and the
+// peer's password check, slow and remembered.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +18,9 @@
 #include "channel/frame_codec.h"
 #include "channel/server_commands.h"
 #include "foundation/markup.h"
-#include "foundation/text.h"
+#include "krvsafe-peer/password_cache.h"
 #include "krvsafe-peer/peer_server.h"
+#include "krvsafe-peer/peer_state.h"
 #include "storage/configuration.h"
 #include "storage/server_records.h"
 
@@ -45,33 +45,9 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The peer checks the password of every request with a deliberately slow hash. A
-// benchmark of the client's exchange stores the same kind of hash with a single round,
-// so the figure shows the transport, not the server's password check.
-std::string SingleRoundHash(const std::string& password, const std::string& slow_hash) {
-  TextList parts;
-  if (SplitText(slow_hash, "$", parts, true, 1) != 4) {
-    return {};
-  }
-  std::string salt;
-  for (std::size_t i = 0; i + 1 < parts[2].size(); i += 2) {
-    salt.push_back(static_cast<char>(std::stoi(parts[2].substr(i, 2), nullptr, 16)));
-  }
-  std::vector<unsigned char> hash(parts[3].size() / 2);
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), 1, EVP_sha256(), static_cast<int>(hash.size()),
-                    hash.data());
-  std::string hex;
-  for (const unsigned char byte : hash) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
-  }
-  return parts[0] + "$1$" + parts[2] + "$" + hex;
-}
-
-// The peer with one bound user and the configuration record that points at it.
+// The peer with one bound user and the configuration record that points at it. The
+// user's password is stored with the full slow hash: binding pays it once, and every
+// request measured after that is answered from the peer's memory of verified passwords.
 class BoundPeer {
  public:
   BoundPeer() : server_(peer::PeerOptions{}) {
@@ -80,13 +56,6 @@ class BoundPeer {
       error_ = "peer did not start: " + error;
       return;
     }
-    server_.UpdateState([this](peer::PeerState& state) {
-      peer::PeerUser* user = peer::FindUser(state, "admin");
-      const std::string quick = SingleRoundHash("Pa55", user->password_hash);
-      if (peer::CheckPassword("Pa55", quick)) {
-        user->password_hash = quick;
-      }
-    });
     const std::string record = MakeNewServerRecord(kAddress, server_.port(), "admin", "Pa55");
     SetConfigurationText("<serverlist>|||" + record + "</serverlist>");
     const std::string bound = CServerCmd().Bind(kAddress);
@@ -250,6 +219,29 @@ void BM_OpenTenMiBReplyBody(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_OpenTenMiBReplyBody)->Unit(benchmark::kMillisecond);
+
+// The peer's password check of one request: the full slow hash, as the first request of
+// a user pays it, and the check answered from memory, as every later request is.
+void BM_PeerPasswordCheck(benchmark::State& state) {
+  const bool warm = state.range(0) == 1;
+  const std::string hash = peer::HashPassword("Pa55");
+  peer::VerifiedPasswords passwords;
+  if (warm && !passwords.Check("admin", "Pa55", hash)) {
+    state.SkipWithError("password not verified");
+    return;
+  }
+  for (auto _ : state) {
+    const bool ok =
+        warm ? passwords.Check("admin", "Pa55", hash) : peer::CheckPassword("Pa55", hash);
+    if (!ok) {
+      state.SkipWithError("password not verified");
+      return;
+    }
+  }
+  state.SetLabel(warm ? "remembered" : "slow hash");
+}
+BENCHMARK(BM_PeerPasswordCheck)->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPasswordCheck)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace krv

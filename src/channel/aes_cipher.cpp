@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -16,6 +17,10 @@ namespace {
 constexpr std::size_t kBlockBytes = 16;
 constexpr std::string_view kEmptyInputReason = "indata or key is empty!!";
 constexpr std::string_view kFailedReason = "aes_encrypt_with_known_key failed!!";
+
+// Large texts pass the cipher in slices of this size: few calls, yet a slice is still in
+// the cache when the next step (a sink, a move) touches it.
+constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
 
 using AesKey = std::array<unsigned char, kBlockBytes>;
 
@@ -141,6 +146,104 @@ int DecryptWithKey(AesContext& context, std::string_view key_text, std::string_v
     return Fail(reason);
   }
   plain.erase(plain.size() - static_cast<std::size_t>(pad));
+  return kCipherOk;
+}
+
+int EncryptPiecesWithKey(AesContext& context, std::string_view key_text,
+                         std::span<const std::string_view> pieces,
+                         const std::function<bool(std::string_view)>& sink, std::string& reason) {
+  reason.clear();
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces) {
+    if (piece.size() > std::numeric_limits<std::size_t>::max() - kBlockBytes - total) {
+      return Fail(reason);
+    }
+    total += piece.size();
+  }
+  if (total == 0 || key_text.empty()) {
+    reason = kEmptyInputReason;
+    return kCipherEmptyInput;
+  }
+  EVP_CIPHER_CTX* ctx = context.impl().ctx;
+  if (ctx == nullptr || !StartCipher(ctx, key_text, true)) {
+    return Fail(reason);
+  }
+  // The cipher keeps a piece's last partial block until the next piece completes it; a
+  // slice has room for that block beside a full input slice.
+  const auto slice = std::make_unique_for_overwrite<unsigned char[]>(kSliceBytes + kBlockBytes);
+  std::size_t filled = 0;
+  const auto flush = [&] {
+    const bool ok =
+        filled == 0 || sink(std::string_view(reinterpret_cast<const char*>(slice.get()), filled));
+    filled = 0;
+    return ok;
+  };
+  const auto feed = [&](const unsigned char* in, std::size_t length) {
+    while (length > 0) {
+      if (filled >= kSliceBytes && !flush()) {
+        return false;
+      }
+      const std::size_t part = std::min(length, kSliceBytes - filled);
+      int written = 0;
+      if (EVP_CipherUpdate(ctx, slice.get() + filled, &written, in, static_cast<int>(part)) != 1) {
+        return false;
+      }
+      filled += static_cast<std::size_t>(written);
+      in += part;
+      length -= part;
+    }
+    return true;
+  };
+  // The same last block as EncryptWithKey: 16 - r bytes of 16 - r after the r remaining.
+  const std::size_t padding = kBlockBytes - total % kBlockBytes;
+  std::array<unsigned char, kBlockBytes> last{};
+  last.fill(static_cast<unsigned char>(padding));
+  for (const std::string_view piece : pieces) {
+    if (!feed(Bytes(piece), piece.size())) {
+      return Fail(reason);
+    }
+  }
+  if (!feed(last.data(), padding) || !flush()) {
+    return Fail(reason);
+  }
+  return kCipherOk;
+}
+
+int DecryptInPlace(AesContext& context, std::string_view key_text, std::string& data,
+                   std::size_t offset, std::string& reason) {
+  reason.clear();
+  const std::size_t length = data.size() > offset ? data.size() - offset : 0;
+  if (length == 0 || key_text.empty()) {
+    data.clear();
+    reason = kEmptyInputReason;
+    return kCipherEmptyInput;
+  }
+  EVP_CIPHER_CTX* ctx = context.impl().ctx;
+  if (length % kBlockBytes != 0 || ctx == nullptr || !StartCipher(ctx, key_text, false)) {
+    data.clear();
+    return Fail(reason);
+  }
+  // Each slice is decrypted where it lies and moved to the front while still cached.
+  unsigned char* bytes = Bytes(data);
+  for (std::size_t done = 0; done < length;) {
+    const std::size_t part = std::min(length - done, kSliceBytes);
+    unsigned char* slice = bytes + offset + done;
+    if (!CryptBlocks(ctx, slice, part, slice)) {
+      data.clear();
+      return Fail(reason);
+    }
+    if (offset != 0) {
+      std::memmove(bytes + done, slice, part);
+    }
+    done += part;
+  }
+  data.resize(length);
+  const int pad = static_cast<std::int8_t>(data.back());
+  if (pad < 1 || pad > static_cast<int>(kBlockBytes)) {
+    data.clear();
+    return Fail(reason);
+  }
+  data.resize(length - static_cast<std::size_t>(pad));
   return kCipherOk;
 }
 

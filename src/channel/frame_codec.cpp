@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "channel/aes_cipher.h"
@@ -49,12 +50,42 @@ char ToUpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether a character of text starts at at, as FindText's forward walk would decide. The
+// byte after one that can't lead a double-byte character always starts a character, and
+// the run of lead-range bytes after it pairs off from there; so only that run is looked
+// at, not the whole text before at.
+bool StartsCharacter(std::string_view text, std::size_t at) {
+  std::size_t run = 0;
+  while (run < at && IsLeadByte(text[at - 1 - run])) {
+    ++run;
+  }
+  return run % 2 == 0;
+}
+
+// FindText(text, kCrcOpen, from) at the speed of a plain byte search: every "<crc>" holds
+// bytes that can't lead a character, so the runs looked back over never overlap and a
+// search of a reply of many megabytes stays linear.
+std::size_t FindCrcOpen(std::string_view text, std::size_t from) {
+  while (from < text.size()) {
+    const void* hit =
+        memmem(text.data() + from, text.size() - from, kCrcOpen.data(), kCrcOpen.size());
+    if (hit == nullptr) {
+      return std::string::npos;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (StartsCharacter(text, at)) {
+      return at;
+    }
+    from = at + 1;
+  }
+  return std::string::npos;
+}
+
 // Reads the value V of the first CRC element (GetTagValue's reading) and removes every
 // "<crc>V</crc>" (RemoveAllText's matches) from text. Every such element starts at a
 // "<crc>", so one forward search finds both: a reply may hold many megabytes.
 std::string TakeCrcElements(std::string& text) {
-  TextFinder finder(text, kCrcOpen);
-  std::size_t hit = finder.Next(0);
+  std::size_t hit = FindCrcOpen(text, 0);
   if (hit == std::string::npos) {
     return {};
   }
@@ -65,9 +96,9 @@ std::string TakeCrcElements(std::string& text) {
   while (hit != std::string::npos) {
     if (std::string_view(text).substr(hit).starts_with(element)) {
       found.push_back(hit);
-      hit = finder.Next(hit + element.size());
+      hit = FindCrcOpen(text, hit + element.size());
     } else {
-      hit = finder.Next(hit + 1);
+      hit = FindCrcOpen(text, hit + 1);
     }
   }
   if (found.empty()) {
@@ -86,11 +117,22 @@ std::string TakeCrcElements(std::string& text) {
   return value;
 }
 
+std::string MakeCrcElement(std::uint16_t crc) {
+  std::string element;
+  element.reserve(kCrcOpen.size() + 5 + kCrcClose.size());
+  element.append(kCrcOpen).append(std::to_string(crc)).append(kCrcClose);
+  return element;
+}
+
 }  // namespace
 
 std::uint16_t Crc16(std::string_view bytes) {
+  return ContinueCrc16(0, bytes);
+}
+
+std::uint16_t ContinueCrc16(std::uint16_t initial, std::string_view bytes) {
   const auto& t = kCrcTables;
-  unsigned crc = 0;
+  unsigned crc = initial;
   std::size_t at = 0;
   for (; at + 8 <= bytes.size(); at += 8) {
     crc = t[7][(crc >> 8) ^ ByteAt(bytes, at)] ^ t[6][(crc & 0xFFU) ^ ByteAt(bytes, at + 1)] ^
@@ -106,7 +148,7 @@ std::uint16_t Crc16(std::string_view bytes) {
 std::string AppendCrc(std::string_view text) {
   std::string body;
   body.reserve(text.size() + kCrcOpen.size() + 5 + kCrcClose.size());
-  body.append(text).append(kCrcOpen).append(std::to_string(Crc16(text))).append(kCrcClose);
+  body.append(text).append(MakeCrcElement(Crc16(text)));
   return body;
 }
 
@@ -183,22 +225,25 @@ bool SplitRequestFrame(std::string_view bytes, RequestFrame& out) {
 
 bool OpenFrameBody(std::string_view cipher, std::string_view seed, std::string& text,
                    std::string& error) {
-  text.clear();
+  text.assign(cipher);
+  return OpenFrameBodyInPlace(text, 0, seed, error);
+}
+
+bool OpenFrameBodyInPlace(std::string& bytes, std::size_t offset, std::string_view seed,
+                          std::string& error) {
   error.clear();
   AesContext context;
-  std::string plain;
   std::string reason;
-  if (DecryptWithKey(context, MakeKeyText(seed, 0), cipher, plain, reason) != kCipherOk) {
+  if (DecryptInPlace(context, MakeKeyText(seed, 0), bytes, offset, reason) != kCipherOk) {
     error = "数据解密失败：" + reason;
     return false;
   }
-  if (const std::size_t zero = plain.find('\0'); zero != std::string::npos) {
-    plain.resize(zero);
+  if (const std::size_t zero = bytes.find('\0'); zero != std::string::npos) {
+    bytes.resize(zero);
   }
-  const std::string value = TakeCrcElements(plain);
-  text = std::move(plain);
-  if (Crc16(text) != ReadDecimalLikeAtoi(value)) {
-    text.clear();
+  const std::string value = TakeCrcElements(bytes);
+  if (Crc16(bytes) != ReadDecimalLikeAtoi(value)) {
+    bytes.clear();
     error = "数据校验错误";
     return false;
   }
@@ -206,14 +251,34 @@ bool OpenFrameBody(std::string_view cipher, std::string_view seed, std::string& 
 }
 
 std::string BuildReplyFrame(std::string_view body, std::string_view seed) {
-  AesContext context;
-  std::string cipher;
-  std::string reason;
-  EncryptWithKey(context, MakeKeyText(seed, 0), AppendCrc(body), cipher, reason);
+  // Room for the CRC element and the padding block.
+  constexpr std::size_t kGrowth = 16 + 16;
   std::string frame;
-  frame.reserve(kReplyHeader.size() + cipher.size() + kEndMarker.size());
-  frame.append(kReplyHeader).append(cipher).append(kEndMarker);
+  frame.reserve(kReplyHeader.size() + body.size() + kGrowth + kEndMarker.size());
+  const std::string_view pieces[] = {body};
+  if (!WriteReplyFrame(pieces, seed, [&frame](std::string_view bytes) {
+        frame.append(bytes);
+        return true;
+      })) {
+    frame.assign(kReplyHeader).append(kEndMarker);
+  }
   return frame;
+}
+
+bool WriteReplyFrame(std::span<const std::string_view> body, std::string_view seed,
+                     const std::function<bool(std::string_view)>& sink) {
+  std::uint16_t crc = 0;
+  for (const std::string_view piece : body) {
+    crc = ContinueCrc16(crc, piece);
+  }
+  const std::string element = MakeCrcElement(crc);
+  std::vector<std::string_view> plain(body.begin(), body.end());
+  plain.push_back(element);
+  AesContext context;
+  std::string reason;
+  return sink(kReplyHeader) &&
+         EncryptPiecesWithKey(context, MakeKeyText(seed, 0), plain, sink, reason) == kCipherOk &&
+         sink(kEndMarker);
 }
 
 }  // namespace krv

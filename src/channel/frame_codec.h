@@ -3,7 +3,10 @@
 // element, end marker.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,8 @@ inline constexpr std::string_view kEndMarker = "\n\n[hed]\n";
 
 // CRC-16/XMODEM: polynomial 0x1021, initial 0, no reflection, no final XOR.
 std::uint16_t Crc16(std::string_view bytes);
+// The CRC of earlier bytes whose CRC is crc, followed by bytes.
+std::uint16_t ContinueCrc16(std::uint16_t crc, std::string_view bytes);
 
 // text + "<crc>" + decimal Crc16(text) + "</crc>".
 std::string AppendCrc(std::string_view text);
@@ -31,8 +36,8 @@ bool BuildRequestFrame(std::string_view request, std::string_view user, std::str
 
 // Server side: a received request split into its pieces (end marker removed).
 struct RequestFrame {
-  bool keyed = false;        // "KCK": user marker present, connection key as seed
-  std::string user_marker;   // only when keyed
+  bool keyed = false;       // "KCK": user marker present, connection key as seed
+  std::string user_marker;  // only when keyed
   std::string cipher;
 };
 // False when the header is neither "KCR" nor "KCK" or a keyed frame lacks its "|".
@@ -43,8 +48,17 @@ bool SplitRequestFrame(std::string_view bytes, RequestFrame& out);
 // reason, or "数据校验错误").
 bool OpenFrameBody(std::string_view cipher, std::string_view seed, std::string& text,
                    std::string& error);
+// OpenFrameBody of bytes.substr(offset), opened where it lies: bytes becomes the text, so
+// a reply of many megabytes is neither copied nor held twice. bytes is cleared on failure.
+bool OpenFrameBodyInPlace(std::string& bytes, std::size_t offset, std::string_view seed,
+                          std::string& error);
 
 // Server side: "KSK" + AES(body + CRC element) + end marker.
 std::string BuildReplyFrame(std::string_view body, std::string_view seed);
+// The same frame for the body made of the pieces joined, handed to sink in slices as it
+// is encrypted, so a large body is never joined nor its frame held whole. False when
+// the cipher failed or sink refused a slice.
+bool WriteReplyFrame(std::span<const std::string_view> body, std::string_view seed,
+                     const std::function<bool(std::string_view)>& sink);
 
 }  // namespace krv

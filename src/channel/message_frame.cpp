@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <string>
 
 #include "channel/frame_codec.h"
 #include "channel/winsock_errors.h"
@@ -13,6 +13,9 @@ namespace krv {
 namespace {
 
 constexpr std::size_t kReceiveChunk = std::size_t{64} << 10;
+// A large reply grows its buffer fourfold at a time: few megabytes are moved and few
+// fresh pages touched on the way to its full size.
+constexpr std::size_t kGrowthFactor = 4;
 
 // Searches only what arrived now, plus the bytes before it that could start a marker,
 // so a reply of many megabytes is not searched over and over.
@@ -27,6 +30,20 @@ bool EndsReadingBadly(int error) {
   return error == kWsaNetworkDown || error == kWsaTimedOut || error == kWsaConnectionReset;
 }
 
+// Room for one more receive at the end of buffer, which then reads the bytes straight
+// into place.
+char* MakeRoom(std::string& buffer, const ExchangeLimits& limits) {
+  const std::size_t held = buffer.size();
+  if (buffer.capacity() - held < kReceiveChunk) {
+    // Beyond the size bound reading stops, so the buffer never needs to be larger.
+    const std::size_t ceiling = std::max(limits.max_reply_bytes, held) + kReceiveChunk;
+    buffer.reserve(
+        std::min(std::max(buffer.capacity() * kGrowthFactor, held + kReceiveChunk), ceiling));
+  }
+  buffer.resize(held + kReceiveChunk);
+  return buffer.data() + held;
+}
+
 // Reading ends well or badly, with what was read in buffer; or it is cut off by a bound
 // of the whole exchange, whose text then stands in reply.
 enum class ReadEnd { kWell, kBadly, kAborted };
@@ -36,16 +53,15 @@ ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
                           std::string& reply) {
   // The idle time is never given back: one reading waits for data this long in all.
   std::int64_t idle_left_ms = limits.reply_idle_ms;
-  const auto chunk = std::make_unique_for_overwrite<char[]>(kReceiveChunk);
   for (;;) {
     if (deadline.Passed()) {
       reply = MakeTimeoutText(limits);
       return ReadEnd::kAborted;
     }
-    const SocketResult result = socket.Receive(chunk.get(), kReceiveChunk);
+    const std::size_t held = buffer.size();
+    const SocketResult result = socket.Receive(MakeRoom(buffer, limits), kReceiveChunk);
+    buffer.resize(held + static_cast<std::size_t>(std::max<long>(result.bytes, 0)));
     if (result.bytes > 0) {
-      const std::size_t held = buffer.size();
-      buffer.append(chunk.get(), static_cast<std::size_t>(result.bytes));
       if (buffer.size() > limits.max_reply_bytes) {
         reply = MakeOversizeText(limits);
         return ReadEnd::kAborted;
@@ -92,16 +108,17 @@ ReplyOutcome ReadReply(StreamSocket& socket, std::string_view seed, const Exchan
   if (buffer.empty()) {
     return ReplyOutcome::kFailed;
   }
-  const std::string_view frame(buffer);
-  if (frame.substr(0, kReplyHeader.size()) != kReplyHeader) {
+  if (std::string_view(buffer).substr(0, kReplyHeader.size()) != kReplyHeader) {
     reply = "数据头错误";
     return ReplyOutcome::kFailed;
   }
+  // The cipher text is opened in the receive buffer, which then is the reply.
   std::string error;
-  if (!OpenFrameBody(frame.substr(kReplyHeader.size()), seed, reply, error)) {
+  if (!OpenFrameBodyInPlace(buffer, kReplyHeader.size(), seed, error)) {
     reply = std::move(error);
     return ReplyOutcome::kFailed;
   }
+  reply = std::move(buffer);
   return end == ReadEnd::kWell ? ReplyOutcome::kReceived : ReplyOutcome::kFailed;
 }
 

@@ -4,8 +4,11 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "channel/aes_cipher.h"
+#include "channel/decimal_text.h"
+#include "foundation/markup.h"
 #include "foundation/text.h"
 #include "storage/builtin_keys.h"
 
@@ -192,6 +195,93 @@ TEST(FrameCodecTest, ReplyFrameOpensOnlyUnderItsOwnKey) {
   EXPECT_TRUE(error.starts_with("数据解密失败：") || error == "数据校验错误") << error;
   EXPECT_FALSE(OpenFrameBody(cipher.substr(0, 20), kConnectionKey, text, error));
   EXPECT_EQ(error, "数据解密失败：aes_encrypt_with_known_key failed!!");
+}
+
+// The reading of a decrypted reply spelled out with the text helpers: the first CRC
+// element's value, every copy of that element removed, the rest checked against it.
+bool ReadLikeTheTextHelpers(std::string plain, std::string& text) {
+  if (const std::size_t zero = plain.find('\0'); zero != std::string::npos) {
+    plain.resize(zero);
+  }
+  const std::string value = GetTagValue(plain, "<crc>", "</crc>");
+  text = RemoveAllText(plain, "<crc>" + value + "</crc>");
+  return Crc16(text) == ReadDecimalLikeAtoi(value);
+}
+
+TEST(FrameCodecTest, CrcElementIsReadAsTheTextHelpersReadIt) {
+  // Runs of lead-range bytes before a "<crc>" decide whether it starts a character.
+  static constexpr char kAlphabet[] = {'a', '1', '<', '/', '\xB0', '\xA1', '\xFE', '\x81'};
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string plain;
+    const int parts = static_cast<int>(random() % 4);
+    for (int part = 0; part <= parts; ++part) {
+      const std::size_t length = random() % 6;
+      for (std::size_t i = 0; i < length; ++i) {
+        plain.push_back(kAlphabet[random() % sizeof kAlphabet]);
+      }
+      if (part < parts) {
+        const std::string head = plain;
+        plain +=
+            "<crc>" + std::to_string(random() % 2 == 0 ? Crc16(head) : random() % 9) + "</crc>";
+      }
+    }
+    if (plain.empty()) {
+      continue;  // nothing to encrypt
+    }
+    std::string expected;
+    const bool opens = ReadLikeTheTextHelpers(plain, expected);
+    std::string text;
+    std::string error;
+    ASSERT_EQ(OpenFrameBody(Encrypt(plain, kConnectionKey), kConnectionKey, text, error), opens)
+        << plain;
+    EXPECT_EQ(text, opens ? expected : "") << plain;
+  }
+}
+
+TEST(FrameCodecTest, ReplyFrameOfPiecesIsTheFrameOfTheirJoinedText) {
+  const std::string log(300000, 'L');
+  const struct {
+    std::vector<std::string_view> pieces;
+  } kCases[] = {
+      {{"<ok>"}},
+      {{"", ""}},
+      {{"<ok><type>full</type><data>", log, "</data>"}},
+      {{"<ok><type>full</type><data>", "", "</data>"}},
+  };
+  for (const auto& c : kCases) {
+    std::string joined;
+    for (const std::string_view piece : c.pieces) {
+      joined.append(piece);
+    }
+    std::string frame;
+    ASSERT_TRUE(WriteReplyFrame(c.pieces, kConnectionKey, [&frame](std::string_view bytes) {
+      frame.append(bytes);
+      return true;
+    }));
+    EXPECT_TRUE(frame == BuildReplyFrame(joined, kConnectionKey)) << joined.size();
+  }
+  const std::string_view pieces[] = {"<ok>", log};
+  int calls = 0;
+  EXPECT_FALSE(
+      WriteReplyFrame(pieces, kConnectionKey, [&calls](std::string_view) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2) << "nothing more after a refused slice";
+}
+
+TEST(FrameCodecTest, BodyOpensInPlaceBehindItsHeader) {
+  const std::string body = "<ok><data>" + std::string(70000, 'x') + "正常</data>";
+  std::string frame = BuildReplyFrame(body, kConnectionKey);
+  frame.resize(frame.size() - kEndMarker.size());
+  std::string error = "stale";
+  ASSERT_TRUE(OpenFrameBodyInPlace(frame, kReplyHeader.size(), kConnectionKey, error));
+  EXPECT_TRUE(frame == body);
+  EXPECT_EQ(error, "");
+
+  std::string wrong = BuildReplyFrame(body, "another key");
+  wrong.resize(wrong.size() - kEndMarker.size());
+  EXPECT_FALSE(OpenFrameBodyInPlace(wrong, kReplyHeader.size(), kConnectionKey, error));
+  EXPECT_EQ(wrong, "");
+  EXPECT_TRUE(error.starts_with("数据解密失败：") || error == "数据校验错误") << error;
 }
 
 }  // namespace

@@ -29,11 +29,13 @@ class CommandHandlerTest : public ::testing::Test {
   }
 
   std::string Run(int command, std::string_view payload = {}, std::string_view pass = "pw") {
-    return handler_.Handle(RequestText("admin", pass, command, payload),
-                           {kCaller, true, MakeUserMarker("admin")});
+    return handler_
+        .Handle(RequestText("admin", pass, command, payload),
+                {kCaller, true, MakeUserMarker("admin")})
+        .Text();
   }
   std::string RunUnkeyed(int command) {
-    return handler_.Handle(RequestText("admin", "pw", command), {kCaller, false, ""});
+    return handler_.Handle(RequestText("admin", "pw", command), {kCaller, false, ""}).Text();
   }
   int Now() const { return MakeMinuteStamp(2024, 5, 1, 10, 0) + advanced_; }
   void Advance(int minutes) {
@@ -62,7 +64,7 @@ TEST_F(CommandHandlerTest, RefusalsNameTheFailedAuthorisation) {
       {"settings without a connection key", RequestText("admin", "pw", 5), {kCaller, false, ""}},
   };
   for (const auto& c : kCases) {
-    const std::string reply = handler_.Handle(c.request, c.origin);
+    const std::string reply = handler_.Handle(c.request, c.origin).Text();
     EXPECT_TRUE(reply.starts_with("<err><data>")) << c.name << ": " << reply;
     EXPECT_NE(FindText(Tag(reply, "data"), "授权失败"), std::string::npos) << c.name;
   }

@@ -297,7 +297,7 @@ class Execution {
   std::vector<std::string> events_;
 };
 
-std::string FetchLog(DayLogStore& logs, std::string_view request) {
+Reply FetchLog(DayLogStore& logs, std::string_view request) {
   const std::string date = GetTagValue(request, "<date>", "</date>");
   if (date == "list") {
     return "<ok>" + Element("loglist", JoinTexts(logs.ListDays(), "|"));
@@ -305,29 +305,37 @@ std::string FetchLog(DayLogStore& logs, std::string_view request) {
   if (!IsValidDayText(date)) {
     return MakeErrorReply("日期格式错误：" + date);
   }
-  std::string content;
-  if (!logs.Get(date, content)) {
+  std::shared_ptr<const DayLog> log = logs.Get(date);
+  if (log == nullptr) {
     return MakeErrorReply("日志不存在：" + date);
   }
   // The viewer keeps its copy in Windows text form, one byte more per line than the
   // log, and sends that copy's size.
-  const auto windows_size =
-      content.size() + static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+  const std::size_t windows_size = log->text.size() + log->line_ends;
   if (GetTagValue(request, "<oldsize>", "</oldsize>") == std::to_string(windows_size)) {
-    return "<ok><type>same</type>";
+    return std::string("<ok><type>same</type>");
   }
-  std::string reply;
-  reply.reserve(content.size() + 64);
-  reply += "<ok><type>full</type><data>";
-  reply += content;
-  reply += "</data>";
-  return reply;
+  return {"<ok><type>full</type><data>", std::move(log), "</data>"};
 }
 
 }  // namespace
 
 std::string MakeErrorReply(std::string_view text) {
   return "<err><data>" + std::string(text) + "</data>";
+}
+
+std::array<std::string_view, 3> Reply::Pieces() const {
+  return {head, log != nullptr ? std::string_view(log->text) : std::string_view(), tail};
+}
+
+std::string Reply::Text() const {
+  std::string text;
+  const auto pieces = Pieces();
+  text.reserve(pieces[0].size() + pieces[1].size() + pieces[2].size());
+  for (const std::string_view piece : pieces) {
+    text.append(piece);
+  }
+  return text;
 }
 
 void QueueNoticeLine(PeerState& state, std::string line) {
@@ -361,7 +369,7 @@ std::string MakeConnectionKey() {
 CommandHandler::CommandHandler(StateStore& state, DayLogStore& logs, int protection_off_minutes)
     : state_(state), logs_(logs), protection_off_minutes_(protection_off_minutes) {}
 
-std::string CommandHandler::Handle(std::string_view text, const RequestOrigin& origin) {
+Reply CommandHandler::Handle(std::string_view text, const RequestOrigin& origin) {
   const Request request = ReadRequest(text);
   if (!origin.keyed && request.command != 1 && request.command != 15) {
     return MakeErrorReply(kNeedsKey);
@@ -369,7 +377,7 @@ std::string CommandHandler::Handle(std::string_view text, const RequestOrigin& o
   const PeerState snapshot = state_.Snapshot();
   const PeerUser* user = FindUser(snapshot, request.user);
   if (user == nullptr || (origin.keyed && MakeUserMarker(user->name) != origin.user_marker) ||
-      !CheckPassword(request.password, user->password_hash)) {
+      !passwords_.Check(user->name, request.password, user->password_hash)) {
     logs_.AppendLine(GetDateText(),
                      MakeEventLine(kEventSource, "-", "授权失败,IP:" + origin.caller_ip));
     return MakeErrorReply(kAuthFailed);

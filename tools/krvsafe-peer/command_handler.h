@@ -3,10 +3,13 @@
 // notification and a line of the day log.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "krvsafe-peer/day_log_store.h"
+#include "krvsafe-peer/password_cache.h"
 #include "krvsafe-peer/state_store.h"
 
 namespace krv::peer {
@@ -25,15 +28,33 @@ inline constexpr std::size_t kMaxQueuedNotices = 1000;
 // "<err><data>" + text + "</data>".
 std::string MakeErrorReply(std::string_view text);
 
+// A reply text: head, then a day log when one is sent, then tail. The log is shared with
+// the store, so a log of many megabytes is never copied into a reply.
+struct Reply {
+  // A reply that is all text converts to one without ceremony.
+  Reply(std::string text = {}) : head(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  Reply(std::string head_text, std::shared_ptr<const DayLog> day_log, std::string tail_text)
+      : head(std::move(head_text)), log(std::move(day_log)), tail(std::move(tail_text)) {}
+
+  std::string head;
+  std::shared_ptr<const DayLog> log;
+  std::string tail;
+
+  std::array<std::string_view, 3> Pieces() const;
+  std::string Text() const;
+  bool IsOk() const { return head.starts_with("<ok>"); }
+};
+
 class CommandHandler {
  public:
   CommandHandler(StateStore& state, DayLogStore& logs, int protection_off_minutes);
-  std::string Handle(std::string_view request, const RequestOrigin& origin);
+  Reply Handle(std::string_view request, const RequestOrigin& origin);
 
  private:
   StateStore& state_;
   DayLogStore& logs_;
   int protection_off_minutes_;
+  VerifiedPasswords passwords_;
 };
 
 // Adds a notification to the queue, dropping the oldest beyond kMaxQueuedNotices.

@@ -16,31 +16,48 @@ namespace {
 
 constexpr std::string_view kLogSuffix = ".log";
 
-bool ReadFileBytes(const std::string& path, std::string& content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  content.resize(static_cast<std::size_t>(info.st_size));
+constexpr std::size_t kCachedFiles = 8;
+constexpr std::size_t kCachedBytes = std::size_t{64} << 20;
+
+// Reads the rest of an open file whose size fstat gave.
+bool ReadOpenFile(int fd, std::size_t size, std::string& content) {
+  content.resize(size);
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n <= 0) {
+    if (n < 0) {
+      return false;
+    }
+    if (n == 0) {
       break;
     }
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   content.resize(done);
   return true;
+}
+
+long long Nanoseconds(const timespec& time) {
+  return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+// Writes the clean form of in[0, size) to out, which may be in itself: the clean form is
+// never longer, so no byte is overwritten before it is read.
+char* CleanBytes(const char* in, std::size_t size, char* out) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = in[i];
+    if (c == '\r') {
+      if (i + 1 == size || in[i + 1] != '\n') {
+        *out++ = '\n';
+      }
+    } else if (c != '<' && c != '>' && c != '\0') {
+      *out++ = c;
+    }
+  }
+  return out;
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& content) {
@@ -73,20 +90,16 @@ bool WriteFileBytes(const std::string& path, const std::string& content) {
 
 std::string CleanLogText(std::string_view content) {
   std::string clean(content.size(), '\0');
-  char* out = clean.data();
-  const std::size_t size = content.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = content[i];
-    if (c == '\r') {
-      if (i + 1 == size || content[i + 1] != '\n') {
-        *out++ = '\n';
-      }
-    } else if (c != '<' && c != '>' && c != '\0') {
-      *out++ = c;
-    }
-  }
-  clean.resize(static_cast<std::size_t>(out - clean.data()));
+  clean.resize(static_cast<std::size_t>(CleanBytes(content.data(), content.size(), clean.data()) -
+                                        clean.data()));
   return clean;
+}
+
+std::shared_ptr<const DayLog> MakeDayLog(std::string clean_text) {
+  auto log = std::make_shared<DayLog>();
+  log->line_ends = static_cast<std::size_t>(std::count(clean_text.begin(), clean_text.end(), '\n'));
+  log->text = std::move(clean_text);
+  return log;
 }
 
 DayLogStore::DayLogStore(std::string folder) : folder_(std::move(folder)) {
@@ -99,10 +112,13 @@ std::string DayLogStore::PathOf(std::string_view date) const {
   return folder_ + std::string(date) + std::string(kLogSuffix);
 }
 
-bool DayLogStore::Write(std::string_view date, const std::string& content) {
+bool DayLogStore::Write(std::string_view date, std::string content) {
   if (folder_.empty()) {
-    memory_.insert_or_assign(std::string(date), content);
+    memory_.insert_or_assign(std::string(date), MakeDayLog(std::move(content)));
     return true;
+  }
+  if (const auto cached = cache_.find(date); cached != cache_.end()) {
+    cache_.erase(cached);
   }
   return CreateFolder(folder_) && WriteFileBytes(PathOf(date), content);
 }
@@ -122,8 +138,17 @@ bool DayLogStore::AppendLine(std::string_view date, std::string_view line) {
   const std::string entry = CleanLogText(line) + "\n";
   std::lock_guard guard(mutex_);
   if (folder_.empty()) {
-    memory_[std::string(date)] += entry;
-    return true;
+    const auto found = memory_.find(date);
+    std::string text;
+    if (found != memory_.end()) {
+      text.reserve(found->second->text.size() + entry.size());
+      text.append(found->second->text);
+    }
+    text += entry;
+    return Write(date, std::move(text));
+  }
+  if (const auto cached = cache_.find(date); cached != cache_.end()) {
+    cache_.erase(cached);
   }
   if (!CreateFolder(folder_)) {
     return false;
@@ -137,20 +162,71 @@ bool DayLogStore::AppendLine(std::string_view date, std::string_view line) {
   return ::close(fd) == 0 && written;
 }
 
-bool DayLogStore::Get(std::string_view date, std::string& content) {
+std::shared_ptr<const DayLog> DayLogStore::Get(std::string_view date) {
   if (!IsValidDayText(date)) {
-    return false;
+    return nullptr;
   }
   std::lock_guard guard(mutex_);
   if (folder_.empty()) {
     const auto found = memory_.find(date);
-    if (found == memory_.end()) {
-      return false;
-    }
-    content = found->second;
-    return true;
+    return found != memory_.end() ? found->second : nullptr;
   }
-  return ReadFileBytes(PathOf(date), content);
+  return ReadFileLog(date);
+}
+
+std::shared_ptr<const DayLog> DayLogStore::ReadFileLog(std::string_view date) {
+  const int fd = ::open(PathOf(date).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Taken before reading: a change made while the file is read shows at the next fetch.
+  const FileSignature signature{info.st_dev, info.st_ino, static_cast<long long>(info.st_size),
+                                Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+  if (const auto cached = cache_.find(date);
+      cached != cache_.end() && cached->second.signature == signature) {
+    ::close(fd);
+    cached->second.last_used = ++uses_;
+    return cached->second.log;
+  }
+  std::string text;
+  const bool read = ReadOpenFile(fd, static_cast<std::size_t>(info.st_size), text);
+  ::close(fd);
+  if (!read) {
+    return nullptr;
+  }
+  text.resize(
+      static_cast<std::size_t>(CleanBytes(text.data(), text.size(), text.data()) - text.data()));
+  std::shared_ptr<const DayLog> log = MakeDayLog(std::move(text));
+  KeepInCache(date, signature, log);
+  return log;
+}
+
+void DayLogStore::KeepInCache(std::string_view date, const FileSignature& signature,
+                              std::shared_ptr<const DayLog> log) {
+  if (log->text.size() > kCachedBytes) {
+    return;
+  }
+  cache_.insert_or_assign(std::string(date), CachedFile{signature, std::move(log), ++uses_});
+  // The least recently used files go first once the cache holds too many or too much.
+  for (;;) {
+    std::size_t bytes = 0;
+    auto oldest = cache_.begin();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+      bytes += it->second.log->text.size();
+      if (it->second.last_used < oldest->second.last_used) {
+        oldest = it;
+      }
+    }
+    if (cache_.size() <= kCachedFiles && bytes <= kCachedBytes) {
+      return;
+    }
+    cache_.erase(oldest);
+  }
 }
 
 std::vector<std::string> DayLogStore::ListDays() {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,6 +57,19 @@ bool SendAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The frame goes out in slices as it is encrypted; corked, the slices leave in full
+// segments and the last one as soon as the frame is complete.
+bool SendReplyFrame(int fd, const Reply& reply, std::string_view seed) {
+  int cork = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
+  const auto pieces = reply.Pieces();
+  const bool sent =
+      WriteReplyFrame(pieces, seed, [fd](std::string_view bytes) { return SendAll(fd, bytes); });
+  cork = 0;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
+  return sent;
+}
+
 // The reply as a frame whose CRC element is off by one.
 std::string BuildWrongCrcFrame(std::string_view body, std::string_view seed) {
   const std::string plain =
@@ -97,7 +111,7 @@ struct PeerServer::Impl {
     std::atomic<bool> done{false};
   };
   struct Answer {
-    std::string body;
+    Reply body;
     std::string seed;
   };
 
@@ -273,27 +287,27 @@ PeerServer::Impl::Answer PeerServer::Impl::AnswerFrame(const std::string& bytes,
       requests.pop_front();
     }
   }
-  std::string body =
-      handler.Handle(text, {caller_ip, frame.keyed, frame.keyed ? frame.user_marker : ""});
+  Reply body = handler.Handle(text, {caller_ip, frame.keyed, frame.keyed ? frame.user_marker : ""});
+  // A refusal is a short text, all of it in the head.
   Log(caller_ip + " cmd " + GetTagValue(text, "<cmd>", "</cmd>") + " user " +
       GetTagValue(text, "<user>", "</user>") + ": " +
-      (body.starts_with("<ok>") ? std::string("ok") : GetTagValue(body, "<data>", "</data>")));
+      (body.IsOk() ? std::string("ok") : GetTagValue(body.head, "<data>", "</data>")));
   return {std::move(body), key};
 }
 
 void PeerServer::Impl::SendReply(int fd, const Answer& answer, const FaultOptions& fault) {
   switch (fault.mode) {
     case FaultMode::Garbage: {
-      std::string frame = BuildReplyFrame(answer.body, answer.seed);
+      std::string frame = BuildReplyFrame(answer.body.Text(), answer.seed);
       frame.replace(0, kReplyHeader.size(), "ERR");
       SendAll(fd, frame);
       return;
     }
     case FaultMode::WrongCrc:
-      SendAll(fd, BuildWrongCrcFrame(answer.body, answer.seed));
+      SendAll(fd, BuildWrongCrcFrame(answer.body.Text(), answer.seed));
       return;
     case FaultMode::Pieces: {
-      const std::string frame = BuildReplyFrame(answer.body, answer.seed);
+      const std::string frame = BuildReplyFrame(answer.body.Text(), answer.seed);
       const std::size_t piece = static_cast<std::size_t>(std::max(1, fault.piece_size));
       for (std::size_t at = 0; at < frame.size(); at += piece) {
         if ((at > 0 && !PauseUnlessStopping(fault.piece_pause_ms)) ||
@@ -311,7 +325,7 @@ void PeerServer::Impl::SendReply(int fd, const Answer& answer, const FaultOption
     default:
       break;
   }
-  SendAll(fd, BuildReplyFrame(answer.body, answer.seed));
+  SendReplyFrame(fd, answer.body, answer.seed);
 }
 
 void PeerServer::Impl::ServeConnection(int fd, const std::string& caller_ip) {
