@@ -1,7 +1,6 @@
 #include "channel/frame_codec.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -14,37 +13,8 @@
 namespace krv {
 namespace {
 
-constexpr std::uint16_t kCrcPolynomial = 0x1021;
 constexpr std::string_view kCrcOpen = "<crc>";
 constexpr std::string_view kCrcClose = "</crc>";
-
-// Tables for eight bytes per step: table k maps a byte to the CRC of that byte followed
-// by k zero bytes. The CRC runs over every byte of every reply, megabytes for a log.
-using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
-
-constexpr CrcTables MakeCrcTables() {
-  CrcTables tables{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    unsigned crc = byte << 8;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000U) != 0 ? (crc << 1) ^ kCrcPolynomial : crc << 1;
-    }
-    tables[0][byte] = static_cast<std::uint16_t>(crc);
-  }
-  for (std::size_t k = 1; k < tables.size(); ++k) {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const unsigned previous = tables[k - 1][byte];
-      tables[k][byte] = static_cast<std::uint16_t>((previous << 8) ^ tables[0][previous >> 8]);
-    }
-  }
-  return tables;
-}
-
-constexpr CrcTables kCrcTables = MakeCrcTables();
-
-unsigned char ByteAt(std::string_view bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]);
-}
 
 char ToUpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -62,18 +32,18 @@ bool StartsCharacter(std::string_view text, std::size_t at) {
   return run % 2 == 0;
 }
 
-// FindText(text, kCrcOpen, from) at the speed of a plain byte search: every "<crc>" holds
-// bytes that can't lead a character, so the runs looked back over never overlap and a
-// search of a reply of many megabytes stays linear.
+// FindText(text, kCrcOpen, from) at the speed of a plain byte search: a "<crc>" starts
+// with a byte that can't lead a character, so the runs looked back over never overlap
+// and a search of a reply of many megabytes stays linear. Replies hold few '<' beside
+// their tags, so the search skips from one '<' to the next.
 std::size_t FindCrcOpen(std::string_view text, std::size_t from) {
   while (from < text.size()) {
-    const void* hit =
-        memmem(text.data() + from, text.size() - from, kCrcOpen.data(), kCrcOpen.size());
+    const void* hit = std::memchr(text.data() + from, kCrcOpen.front(), text.size() - from);
     if (hit == nullptr) {
       return std::string::npos;
     }
     const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (StartsCharacter(text, at)) {
+    if (text.substr(at).starts_with(kCrcOpen) && StartsCharacter(text, at)) {
       return at;
     }
     from = at + 1;
@@ -125,25 +95,6 @@ std::string MakeCrcElement(std::uint16_t crc) {
 }
 
 }  // namespace
-
-std::uint16_t Crc16(std::string_view bytes) {
-  return ContinueCrc16(0, bytes);
-}
-
-std::uint16_t ContinueCrc16(std::uint16_t initial, std::string_view bytes) {
-  const auto& t = kCrcTables;
-  unsigned crc = initial;
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
-    crc = t[7][(crc >> 8) ^ ByteAt(bytes, at)] ^ t[6][(crc & 0xFFU) ^ ByteAt(bytes, at + 1)] ^
-          t[5][ByteAt(bytes, at + 2)] ^ t[4][ByteAt(bytes, at + 3)] ^ t[3][ByteAt(bytes, at + 4)] ^
-          t[2][ByteAt(bytes, at + 5)] ^ t[1][ByteAt(bytes, at + 6)] ^ t[0][ByteAt(bytes, at + 7)];
-  }
-  for (; at < bytes.size(); ++at) {
-    crc = ((crc << 8) ^ t[0][(crc >> 8) ^ ByteAt(bytes, at)]) & 0xFFFFU;
-  }
-  return static_cast<std::uint16_t>(crc);
-}
 
 std::string AppendCrc(std::string_view text) {
   std::string body;

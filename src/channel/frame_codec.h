@@ -10,17 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "channel/crc16.h"
+
 namespace krv {
 
 inline constexpr std::string_view kRequestHeaderBuiltin = "KCR";
 inline constexpr std::string_view kRequestHeaderKeyed = "KCK";
 inline constexpr std::string_view kReplyHeader = "KSK";
 inline constexpr std::string_view kEndMarker = "\n\n[hed]\n";
-
-// CRC-16/XMODEM: polynomial 0x1021, initial 0, no reflection, no final XOR.
-std::uint16_t Crc16(std::string_view bytes);
-// The CRC of earlier bytes whose CRC is crc, followed by bytes.
-std::uint16_t ContinueCrc16(std::uint16_t crc, std::string_view bytes);
 
 // text + "<crc>" + decimal Crc16(text) + "</crc>".
 std::string AppendCrc(std::string_view text);

@@ -30,26 +30,45 @@ bool EndsReadingBadly(int error) {
   return error == kWsaNetworkDown || error == kWsaTimedOut || error == kWsaConnectionReset;
 }
 
-// Room for one more receive at the end of buffer, which then reads the bytes straight
-// into place.
-char* MakeRoom(std::string& buffer, const ExchangeLimits& limits) {
-  const std::size_t held = buffer.size();
-  if (buffer.capacity() - held < kReceiveChunk) {
-    // Beyond the size bound reading stops, so the buffer never needs to be larger.
-    const std::size_t ceiling = std::max(limits.max_reply_bytes, held) + kReceiveChunk;
-    buffer.reserve(
-        std::min(std::max(buffer.capacity() * kGrowthFactor, held + kReceiveChunk), ceiling));
+// The bytes of a reply as they arrive, received straight into place. The room behind
+// them is zeroed only once, when the buffer grows, not at every receive: over a real
+// network a receive often brings a few kilobytes only.
+class ReplyBuffer {
+ public:
+  // kReceiveChunk bytes of room behind the held bytes.
+  char* Room(const ExchangeLimits& limits) {
+    if (bytes_.size() < held_ + kReceiveChunk) {
+      if (bytes_.capacity() < held_ + kReceiveChunk) {
+        // Beyond the size bound reading stops, so the buffer never needs to be larger.
+        const std::size_t ceiling = std::max(limits.max_reply_bytes, held_) + kReceiveChunk;
+        bytes_.reserve(
+            std::min(std::max(bytes_.capacity() * kGrowthFactor, held_ + kReceiveChunk), ceiling));
+      }
+      bytes_.resize(held_ + kReceiveChunk);
+    }
+    return bytes_.data() + held_;
   }
-  buffer.resize(held + kReceiveChunk);
-  return buffer.data() + held;
-}
+  void Add(std::size_t received) { held_ += received; }
+  void DropLast(std::size_t count) { held_ -= count; }
+  std::size_t size() const { return held_; }
+  std::string_view view() const { return {bytes_.data(), held_}; }
+  std::string Release() {
+    bytes_.resize(held_);
+    held_ = 0;
+    return std::move(bytes_);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t held_ = 0;
+};
 
 // Reading ends well or badly, with what was read in buffer; or it is cut off by a bound
 // of the whole exchange, whose text then stands in reply.
 enum class ReadEnd { kWell, kBadly, kAborted };
 
 ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
-                          const ExchangeDeadline& deadline, std::string& buffer,
+                          const ExchangeDeadline& deadline, ReplyBuffer& buffer,
                           std::string& reply) {
   // The idle time is never given back: one reading waits for data this long in all.
   std::int64_t idle_left_ms = limits.reply_idle_ms;
@@ -58,17 +77,17 @@ ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
       reply = MakeTimeoutText(limits);
       return ReadEnd::kAborted;
     }
-    const std::size_t held = buffer.size();
-    const SocketResult result = socket.Receive(MakeRoom(buffer, limits), kReceiveChunk);
-    buffer.resize(held + static_cast<std::size_t>(std::max<long>(result.bytes, 0)));
+    const SocketResult result = socket.Receive(buffer.Room(limits), kReceiveChunk);
     if (result.bytes > 0) {
+      const std::size_t held = buffer.size();
+      buffer.Add(static_cast<std::size_t>(result.bytes));
       if (buffer.size() > limits.max_reply_bytes) {
         reply = MakeOversizeText(limits);
         return ReadEnd::kAborted;
       }
-      if (HoldsEndMarker(buffer, held)) {
+      if (HoldsEndMarker(buffer.view(), held)) {
         // The marker is taken as the frame's last 8 bytes, wherever it was found.
-        buffer.resize(buffer.size() - kEndMarker.size());
+        buffer.DropLast(kEndMarker.size());
         return ReadEnd::kWell;
       }
       continue;
@@ -100,11 +119,12 @@ ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
 ReplyOutcome ReadReply(StreamSocket& socket, std::string_view seed, const ExchangeLimits& limits,
                        const ExchangeDeadline& deadline, std::string& reply) {
   reply.clear();
-  std::string buffer;
-  const ReadEnd end = ReceiveFrameBytes(socket, limits, deadline, buffer, reply);
+  ReplyBuffer received;
+  const ReadEnd end = ReceiveFrameBytes(socket, limits, deadline, received, reply);
   if (end == ReadEnd::kAborted) {
     return ReplyOutcome::kAborted;
   }
+  std::string buffer = received.Release();
   if (buffer.empty()) {
     return ReplyOutcome::kFailed;
   }

@@ -63,6 +63,25 @@ TEST(Crc16Test, MatchesTheCheckValueAndTheBitwiseDefinition) {
   }
 }
 
+// Long inputs take another road than short ones; every length around its thresholds, at
+// every alignment and continued from any CRC, must give the same value.
+TEST(Crc16Test, LongInputsAndContinuationsMatchTheBitwiseDefinition) {
+  std::mt19937 random(9);
+  std::string bytes(1 << 20, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(random());
+  }
+  EXPECT_EQ(Crc16(bytes), BitwiseCrc16(bytes));
+  for (std::size_t length = 200; length < 1200; length += 1 + random() % 7) {
+    const std::size_t offset = random() % 16;
+    const std::string_view piece = std::string_view(bytes).substr(offset, length);
+    ASSERT_EQ(Crc16(piece), BitwiseCrc16(piece)) << length << "@" << offset;
+    const std::size_t cut = random() % length;
+    EXPECT_EQ(ContinueCrc16(Crc16(piece.substr(0, cut)), piece.substr(cut)), BitwiseCrc16(piece))
+        << length << " cut at " << cut;
+  }
+}
+
 TEST(FrameCodecTest, BodyCarriesTheCrcElementAndEncryptsToWholeBlocks) {
   const std::string twelve = RequestWithCrcDigits(12, 4);
   const std::string seventeen = RequestWithCrcDigits(17, 4);

@@ -125,6 +125,20 @@ TEST_F(MessageFrameTest, LargeReplyIsReceivedInLargeChunks) {
   EXPECT_LE(socket.receive_calls(), 17);
 }
 
+// Over a real network a receive often brings one segment only.
+TEST_F(MessageFrameTest, LargeReplyArrivesWholeInSegmentSizedReceives) {
+  const std::string body = "<ok><data>" + std::string(300000, 'S') + "</data>";
+  const std::string frame = ReplyFrame(body);
+  ScriptedSocket socket;
+  for (std::size_t at = 0; at < frame.size(); at += 1460) {
+    socket.Data(frame.substr(at, 1460));
+  }
+  const ExchangeDeadline deadline(limits_.total_ms);
+  std::string reply;
+  ASSERT_EQ(ReadReply(socket, kKey, limits_, deadline, reply), ReplyOutcome::kReceived);
+  EXPECT_TRUE(reply == body);
+}
+
 TEST_F(MessageFrameTest, BoundsOfTheWholeExchangeEndItWithTheirTexts) {
   EXPECT_EQ(MakeTimeoutText(ExchangeLimits{}), "<err><data>与服务器通信超时（60秒）</data>");
   EXPECT_EQ(MakeOversizeText(ExchangeLimits{}), "<err><data>回复数据超过64MB上限</data>");

@@ -59,15 +59,13 @@ bool SendAll(int fd, std::string_view bytes) {
 
 // The frame goes out in slices as it is encrypted; corked, the slices leave in full
 // segments and the last one as soon as the frame is complete.
-bool SendReplyFrame(int fd, const Reply& reply, std::string_view seed) {
+void SendReplyFrame(int fd, const Reply& reply, std::string_view seed) {
   int cork = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
   const auto pieces = reply.Pieces();
-  const bool sent =
-      WriteReplyFrame(pieces, seed, [fd](std::string_view bytes) { return SendAll(fd, bytes); });
+  WriteReplyFrame(pieces, seed, [fd](std::string_view bytes) { return SendAll(fd, bytes); });
   cork = 0;
   ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
-  return sent;
 }
 
 // The reply as a frame whose CRC element is off by one.
