@@ -32,7 +32,7 @@ std::string MakeErrorReply(std::string_view text);
 // the store, so a log of many megabytes is never copied into a reply.
 struct Reply {
   // A reply that is all text converts to one without ceremony.
-  Reply(std::string text = {}) : head(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  Reply(std::string text = {}) : head(std::move(text)) {}
   Reply(std::string head_text, std::shared_ptr<const DayLog> day_log, std::string tail_text)
       : head(std::move(head_text)), log(std::move(day_log)), tail(std::move(tail_text)) {}
 
