@@ -128,6 +128,7 @@ void ScanCycle::TakeReply(int row, std::string_view address, std::string_view re
       // The day comes from the server: the log refuses one that is not a real date and
       // files the line under today instead, so it never shapes the file name.
       WriteMessageLog(server, notice->log_line, notice->date);
+      view_.LogNotification(notice->text);
       notices.push_back(std::move(notice->text));
     }
   }
