@@ -1,0 +1,136 @@
+// krvsafe bind: the binding window's form and its OK button.
+#include <istream>
+#include <optional>
+#include <ostream>
+
+#include "admin/reply_text.h"
+#include "admin/server_binding.h"
+#include "channel/server_commands.h"
+#include "foundation/codec.h"
+#include "foundation/markup.h"
+#include "krvsafe/command_context.h"
+#include "krvsafe/text_table.h"
+#include "monitor/own_address.h"
+#include "storage/configuration.h"
+#include "storage/server_records.h"
+
+namespace krv::cli {
+namespace {
+
+// "on" or "off" of a check box option: nothing when it is not given, false after
+// reporting anything else.
+bool ReadSwitch(const CommandContext& context, std::string_view name, std::optional<bool>& state,
+                int& code) {
+  const std::optional<std::string> value = context.args.Value(name);
+  if (!value || *value == "on" || *value == "off") {
+    if (value) state = *value == "on";
+    return true;
+  }
+  code = ReportUsageError(context, std::string(name) + " takes on or off");
+  return false;
+}
+
+// From standard input with --password-stdin, else typed at the terminal; user (GBK)
+// names whose password is asked for. Returns an exit code other than kExitOk when there
+// is no way to get it.
+int ReadPassword(const CommandContext& context, std::string_view user, std::string& password) {
+  if (context.args.Has("--password-stdin")) {
+    if (!std::getline(context.in, password)) {
+      return ReportUsageError(context, "--password-stdin: no password on standard input");
+    }
+    if (password.ends_with('\r')) password.pop_back();
+  } else {
+    if (!context.host.interactive || !context.host.read_secret) {
+      return ReportUsageError(context, "no terminal to type the password on: use --password-stdin");
+    }
+    Print(context.err, "password of " + std::string(user) + ": ");
+    context.err.flush();
+    if (!context.host.read_secret(password)) {
+      return ReportUsageError(context, "no password typed");
+    }
+  }
+  password = Utf8ToGbk(password);
+  return kExitOk;
+}
+
+// The window knows its own public address from its scan long before anyone binds. A
+// fresh process asks the bound servers as the scan does (the server being changed
+// first), so that a rebinding from this very address is not taken for somebody else's.
+void LearnOwnAddress(const std::string& first, const ExchangeLimits& limits) {
+  if (!GetOwnPublicAddress().empty()) return;
+  std::vector<std::string> addresses;
+  if (!first.empty()) addresses.push_back(first);
+  for (const std::string& record : SplitServerList(GetServerList())) {
+    const std::string address = GetTagValue(record, "<ip>", "</ip>");
+    // Without a key from an earlier binding the server can't read the request.
+    if (address != first && !GetTagValue(record, "<connkey>", "</connkey>").empty()) {
+      addresses.push_back(address);
+    }
+  }
+  for (const std::string& address : addresses) {
+    const std::string reply = CServerCmd(limits).GetClientIp(address);
+    if (ReplyStartsOk(reply)) {
+      SetOwnPublicAddress(GetTagValue(reply, "<ip>", "</ip>"));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int RunBindCommand(CommandContext& context) {
+  const Arguments& args = context.args;
+  const std::string address = PositionalAt(context, 0);
+  const bool update = args.Has("--update");
+  if (!update) {
+    for (const std::string_view option : {"--keep-password", "--ip-notify", "--login-notify"}) {
+      if (args.Has(option)) {
+        return ReportUsageError(context, std::string(option) + " only goes with --update");
+      }
+    }
+    if (!args.Value("--user")) {
+      return ReportUsageError(context, "a new binding needs --user");
+    }
+  }
+  if (args.Has("--keep-password") && args.Has("--password-stdin")) {
+    return ReportUsageError(context, "--keep-password and --password-stdin exclude each other");
+  }
+  int code = kExitOk;
+  std::optional<bool> notify_ip;
+  std::optional<bool> notify_login;
+  if (!ReadSwitch(context, "--ip-notify", notify_ip, code) ||
+      !ReadSwitch(context, "--login-notify", notify_login, code)) {
+    return code;
+  }
+
+  // The edit target of the window: empty for a new binding.
+  std::string edit_target;
+  if (update) {
+    edit_target = RequireBoundServer(context, address);
+    if (edit_target.empty()) return kExitRefused;
+  }
+  BindingForm form = FillBindingForm(edit_target);
+  if (!update) form.address = address;
+  if (const auto port = args.Value("--port")) form.port = *port;
+  if (const auto user = args.Value("--user")) form.user = Utf8ToGbk(*user);
+  form.notify_ip_auth = notify_ip.value_or(form.notify_ip_auth);
+  form.notify_admin_login = notify_login.value_or(form.notify_admin_login);
+  if (!args.Has("--keep-password")) {
+    std::string password;
+    code = ReadPassword(context, form.user + "@" + address, password);
+    if (code != kExitOk) return code;
+    form.password = std::move(password);
+  }
+
+  LearnOwnAddress(edit_target, context.services.limits);
+  switch (BindServer(form, edit_target, context.prompter, context.services)) {
+    case BindOutcome::kSaved:
+      return kExitOk;
+    case BindOutcome::kUnsaved:
+    case BindOutcome::kStayedOpen:
+      break;
+  }
+  return kExitRefused;
+}
+
+}  // namespace krv::cli

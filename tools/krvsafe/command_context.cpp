@@ -1,0 +1,35 @@
+#include "krvsafe/command_context.h"
+
+#include <ostream>
+
+#include "krvsafe/text_table.h"
+#include "storage/server_records.h"
+
+namespace krv::cli {
+
+int ReportUsageError(const CommandContext& context, std::string_view message) {
+  context.err << "krvsafe " << context.command << ": " << message << "\n(see krvsafe "
+              << context.command << " --help)\n";
+  return kExitUsage;
+}
+
+int ReportFailure(const CommandContext& context, std::string_view message) {
+  context.err << "krvsafe: ";
+  PrintLine(context.err, message);
+  return kExitRefused;
+}
+
+std::string PositionalAt(const CommandContext& context, std::size_t index) {
+  const auto& words = context.args.positional();
+  return index < words.size() ? words[index] : std::string();
+}
+
+std::string RequireBoundServer(const CommandContext& context, std::string_view address) {
+  if (address.empty() || FindServerRecord(address).empty()) {
+    ReportFailure(context, "no bound server " + std::string(address) + " (see krvsafe list)");
+    return {};
+  }
+  return std::string(address);
+}
+
+}  // namespace krv::cli

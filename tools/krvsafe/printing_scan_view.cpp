@@ -1,0 +1,122 @@
+#include "krvsafe/printing_scan_view.h"
+
+#include <ostream>
+
+#include "krvsafe/text_table.h"
+#include "monitor/scan_period.h"
+
+namespace krv::cli {
+namespace {
+
+// The columns a state line shows: the hidden note is already part of the address.
+constexpr int kShownColumns = kNoteColumn;
+
+}  // namespace
+
+PrintingScanView::PrintingScanView(std::ostream& out, std::ostream& err, bool show_countdown)
+    : out_(out), err_(err), show_countdown_(show_countdown) {}
+
+void PrintingScanView::FillRows() {
+  rows_ = ListServerRows();
+}
+
+int PrintingScanView::GetRowCount() {
+  if (follower_.Refresh()) {
+    FillRows();
+  }
+  return static_cast<int>(rows_.size());
+}
+
+std::string PrintingScanView::GetCellText(int row, int column) {
+  const std::string* cell = FindCell(row, column);
+  return cell != nullptr ? *cell : std::string();
+}
+
+void PrintingScanView::SetCellText(int row, int column, std::string_view text) {
+  if (std::string* cell = FindCell(row, column)) {
+    *cell = text;
+  }
+}
+
+// A row or column that does not exist (any more) reads empty and takes no text.
+std::string* PrintingScanView::FindCell(int row, int column) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || column < 0 ||
+      static_cast<std::size_t>(column) >= ServerListRow().size()) {
+    return nullptr;
+  }
+  return &rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void PrintingScanView::AppendCellColour(const CellColour& entry) {
+  if (entry.column == kStatusColumn && entry.colour == kStatusRed) {
+    cycle_failed_ = true;
+  }
+}
+
+void PrintingScanView::ClearCellColours() {}
+
+std::string PrintingScanView::GetStatusText() {
+  return status_;
+}
+
+void PrintingScanView::SetStatusText(std::string_view text) {
+  status_ = text;
+  // While the servers are asked the status line only changes to report an error.
+  if (scanning_) {
+    cycle_failed_ = true;
+    PrintLine(err_, text);
+    err_.flush();
+  } else {
+    PrintLine(out_, text);
+  }
+}
+
+void PrintingScanView::SetRemainingTime(int milliseconds) {
+  remaining_ms_ = milliseconds;
+}
+
+void PrintingScanView::StopCountdown() {
+  scanning_ = true;
+  cycle_failed_ = false;
+  notifications_.clear();
+}
+
+void PrintingScanView::StartCountdown() {
+  scanning_ = false;
+  PrintRows();
+  // Notifications come next, when there are any; without them the cycle ends here.
+  if (notifications_.empty()) {
+    PrintNotifications(0);
+  }
+}
+
+void PrintingScanView::ShowNotifications(const std::vector<std::string>& texts) {
+  PrintNotifications(texts.size());
+}
+
+void PrintingScanView::LogNotification(std::string_view text) {
+  notifications_.emplace_back(text);
+}
+
+void PrintingScanView::PrintRows() {
+  std::vector<std::string> header(kServerListHeaders.begin(),
+                                  kServerListHeaders.begin() + kShownColumns);
+  TextTable table(std::move(header));
+  for (const ServerListRow& row : rows_) {
+    table.AddRow({row.begin(), row.begin() + kShownColumns});
+  }
+  table.Write(out_);
+}
+
+void PrintingScanView::PrintNotifications(std::size_t shown_in_popup) {
+  for (std::size_t i = 0; i < notifications_.size(); ++i) {
+    Print(out_, i < shown_in_popup ? "* " : "  ");
+    PrintLine(out_, notifications_[i]);
+  }
+  if (show_countdown_) {
+    PrintLine(out_, FormatCountdown(remaining_ms_));
+  }
+  out_.flush();
+}
+
+}  // namespace krv::cli

@@ -1,0 +1,41 @@
+// krvsafe scan: one cycle of the window's scan, or its worker until a signal.
+#include <optional>
+
+#include "krvsafe/command_context.h"
+#include "krvsafe/printing_scan_view.h"
+#include "krvsafe/signal_stop.h"
+#include "monitor/scan_cycle.h"
+#include "monitor/scan_worker.h"
+
+namespace krv::cli {
+
+int RunScanCommand(CommandContext& context) {
+  const bool once = context.args.Has("--once");
+  PrintingScanView view(context.out, context.err, !once);
+  view.FillRows();
+  if (once) {
+    ScanCycle(view, context.services.limits).RunCycle();
+    return view.cycle_failed() ? kExitRefused : kExitOk;
+  }
+
+  // The handlers are in place before the worker runs, so a signal never finds the
+  // process without them.
+  std::optional<SignalStop> signals;
+  if (!context.host.wait_for_stop) {
+    signals.emplace();
+  }
+  ScanWorkerOptions options;
+  options.limits = context.services.limits;
+  ScanWorker worker(view, options);
+  worker.Start();
+  if (signals) {
+    signals->Wait();
+  } else {
+    context.host.wait_for_stop();
+  }
+  // A server being asked is not interrupted; the worker ends right after it.
+  worker.Stop();
+  return kExitOk;
+}
+
+}  // namespace krv::cli

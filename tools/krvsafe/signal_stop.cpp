@@ -1,0 +1,55 @@
+#include "krvsafe/signal_stop.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace krv::cli {
+namespace {
+
+// The handler may only do async-signal-safe work: it writes one byte into a pipe that
+// Wait() reads. One pipe for the process, as the handler is process-wide too.
+int g_pipe[2] = {-1, -1};
+
+void WakeWaiter(int) {
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+SignalStop::SignalStop() {
+  if (g_pipe[0] < 0 && pipe2(g_pipe, O_CLOEXEC) != 0) {
+    g_pipe[0] = g_pipe[1] = -1;
+  }
+  // A full pipe already holds a request; the handler must never block on it.
+  if (g_pipe[1] >= 0) {
+    fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
+  }
+  struct sigaction action {};
+  action.sa_handler = &WakeWaiter;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &saved_interrupt_);
+  sigaction(SIGTERM, &action, &saved_terminate_);
+}
+
+SignalStop::~SignalStop() {
+  sigaction(SIGINT, &saved_interrupt_, nullptr);
+  sigaction(SIGTERM, &saved_terminate_, nullptr);
+}
+
+void SignalStop::Wait() {
+  if (g_pipe[0] < 0) {
+    pause();  // no pipe: the default handlers would have ended the process instead
+    return;
+  }
+  char byte = 0;
+  while (read(g_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace krv::cli

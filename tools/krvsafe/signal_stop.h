@@ -1,0 +1,25 @@
+// SIGINT and SIGTERM as a request to stop the headless monitor: while an object lives,
+// those signals no longer end the process but wake Wait(), so the scan worker can stop
+// at its next look at its flag. The former handlers come back at its end.
+#pragma once
+
+#include <signal.h>
+
+namespace krv::cli {
+
+class SignalStop {
+ public:
+  SignalStop();
+  ~SignalStop();
+  SignalStop(const SignalStop&) = delete;
+  SignalStop& operator=(const SignalStop&) = delete;
+
+  // Blocks until SIGINT or SIGTERM arrives (at once when one came already).
+  void Wait();
+
+ private:
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_terminate_ {};
+};
+
+}  // namespace krv::cli
