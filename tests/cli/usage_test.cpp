@@ -95,7 +95,6 @@ TEST(TerminalPrompterTest, InformationFollowsTheOutcomeAndProblemsGoToErrorAtOnc
   prompter.ShowMessage("Korvan", PromptIcon::Information, "设置成功！");
   prompter.ShowMessage("Korvan", PromptIcon::Warning, "注意");
   EXPECT_EQ(err.str(), Utf8("注意\n"));
-  EXPECT_TRUE(prompter.problem_shown());
   prompter.Flush(false);
   EXPECT_EQ(out.str(), Utf8("设置成功！\n"));
   prompter.ShowMessage("Korvan", PromptIcon::Information, "添加失败");

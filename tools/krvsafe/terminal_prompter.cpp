@@ -17,7 +17,6 @@ void TerminalPrompter::ShowMessage(std::string_view, PromptIcon icon, std::strin
     information_.emplace_back(text);
     return;
   }
-  problem_shown_ = true;
   PrintLine(err_, text);
   err_.flush();
 }

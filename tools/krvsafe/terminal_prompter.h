@@ -25,8 +25,6 @@ class TerminalPrompter : public Prompter {
 
   // Writes the held information to out, or to err when the subcommand failed.
   void Flush(bool failed);
-  // An error or warning box was shown since the start.
-  bool problem_shown() const { return problem_shown_; }
   // A question was answered no (or could not be answered) since the start.
   bool declined() const { return declined_; }
 
@@ -38,7 +36,6 @@ class TerminalPrompter : public Prompter {
   std::ostream& err_;
   bool assume_yes_;
   bool interactive_;
-  bool problem_shown_ = false;
   bool declined_ = false;
   std::vector<std::string> information_;
 };
