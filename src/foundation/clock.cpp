@@ -45,6 +45,11 @@ void InstallClock(std::shared_ptr<Clock> clock) {
   }
 }
 
+bool Clock::WaitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                    std::chrono::milliseconds duration, const std::function<bool()>& woken) {
+  return wake.wait_for(lock, duration, woken);
+}
+
 void SleepMs(int milliseconds) {
   CurrentClock().Sleep(std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0));
 }
@@ -59,6 +64,15 @@ std::chrono::system_clock::time_point FixedClock::Now() {
 std::uint64_t FixedClock::Ticks() {
   const std::lock_guard lock(mutex_);
   return ticks_;
+}
+
+bool FixedClock::WaitFor(std::condition_variable&, std::unique_lock<std::mutex>&,
+                         std::chrono::milliseconds duration, const std::function<bool()>& woken) {
+  if (woken()) {
+    return true;
+  }
+  Advance(duration);
+  return woken();
 }
 
 void FixedClock::Sleep(std::chrono::milliseconds duration) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -16,6 +18,10 @@ class Clock {
   // Milliseconds since an arbitrary start, like a tick count.
   virtual std::uint64_t Ticks() = 0;
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
+  // Waits on wake (lock held by the caller) until woken() holds or the duration has
+  // passed; returns woken(). A clock that doesn't really wait lets the time pass at once.
+  virtual bool WaitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                       std::chrono::milliseconds duration, const std::function<bool()>& woken);
 };
 
 // The process-wide clock; the system clock unless a test installed another.
@@ -37,6 +43,8 @@ class FixedClock : public Clock {
   std::chrono::system_clock::time_point Now() override;
   std::uint64_t Ticks() override;
   void Sleep(std::chrono::milliseconds duration) override;
+  bool WaitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+               std::chrono::milliseconds duration, const std::function<bool()>& woken) override;
   void Advance(std::chrono::milliseconds duration);
   void Set(std::chrono::system_clock::time_point now);
 

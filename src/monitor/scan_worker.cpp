@@ -103,15 +103,9 @@ void ScanWorker::Pause(std::chrono::milliseconds duration) {
 }
 
 void ScanWorker::WaitStep(std::chrono::milliseconds duration, bool wake_on_scan_now) {
-  // A test's fixed clock stands still: the step passes at once and moves that clock on,
-  // as its Sleep does, so the flags are still looked at between the steps.
-  Clock& clock = CurrentClock();
-  if (dynamic_cast<FixedClock*>(&clock) != nullptr) {
-    clock.Sleep(duration);
-    return;
-  }
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, duration, [&] { return stop_ || (wake_on_scan_now && scan_now_); });
+  CurrentClock().WaitFor(wake_, lock, duration,
+                         [&] { return stop_ || (wake_on_scan_now && scan_now_); });
 }
 
 }  // namespace krv

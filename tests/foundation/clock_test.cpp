@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace krv {
@@ -37,6 +39,44 @@ TEST(FixedClockTest, SafeToShareBetweenThreads) {
   }
   sleeper.join();
   EXPECT_EQ(clock->Ticks(), 1000u);
+  InstallClock(nullptr);
+}
+
+TEST(ClockWaitTest, SystemClockWakesAtOnceWhenWokenAndTimesOutOtherwise) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool flag = false;
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+      const std::lock_guard lock(mutex);
+      flag = true;
+    }
+    wake.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(CurrentClock().WaitFor(wake, lock, std::chrono::seconds(30), [&] { return flag; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  lock.unlock();
+  waker.join();
+
+  lock.lock();
+  EXPECT_FALSE(
+      CurrentClock().WaitFor(wake, lock, std::chrono::milliseconds(10), [] { return false; }));
+}
+
+TEST(ClockWaitTest, FixedClockLetsTheWaitPassAtOnce) {
+  const auto start = std::chrono::system_clock::time_point{} + std::chrono::hours(1);
+  auto clock = std::make_shared<FixedClock>(start);
+  InstallClock(clock);
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::unique_lock lock(mutex);
+  EXPECT_FALSE(CurrentClock().WaitFor(wake, lock, std::chrono::minutes(5), [] { return false; }));
+  EXPECT_EQ(CurrentClock().Now(), start + std::chrono::minutes(5));
+  EXPECT_TRUE(CurrentClock().WaitFor(wake, lock, std::chrono::minutes(5), [] { return true; }));
+  EXPECT_EQ(CurrentClock().Now(), start + std::chrono::minutes(5));  // woken: no time passes
   InstallClock(nullptr);
 }
 
