@@ -122,7 +122,9 @@ bool WriteOperationLog(const std::string& source, const std::string& operator_na
 bool WriteSystemLog(const std::string& text) {
   const std::string folder = GetLogDir();
   const std::string path = folder + "system.log";
-  if (GetFileSize(path) >= kSystemLogSizeLimit) DeleteFileQuiet(path);
+  // Removed directly: the quiet delete refuses paths longer than a Windows path, and an
+  // app folder deep enough would then let the log grow without bound.
+  if (GetFileSize(path) >= kSystemLogSizeLimit) ::unlink(path.c_str());
   const std::string line = GetDateTimeText() + "\t" + OneLineText(text) + "\n";
   return AppendToLog(folder, path, {}, ToDiskText(line));
 }

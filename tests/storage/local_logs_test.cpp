@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/paths.h"
 #include "support/test_support.h"
 
 namespace krv {
@@ -152,6 +153,24 @@ TEST_F(LocalLogsTest, SystemLogStartsAfreshOnlyFromItsSizeLimit) {
     ASSERT_TRUE(WriteSystemLog("x"));
     EXPECT_EQ(fs::file_size(LogFile("system.log")), c.size_after);
   }
+}
+
+// The cap must hold wherever the client is installed, also in a folder whose path is
+// longer than the 260 characters a Windows path could have.
+TEST_F(LocalLogsTest, SystemLogInADeepAppFolderStillStartsAfresh) {
+  const std::string deep = temp_.File(std::string(120, 'd') + "/" + std::string(120, 'e') + "/");
+  const std::string log = deep + "log/system.log";
+  ASSERT_GT(log.size(), 260u);
+  fs::create_directories(deep + "log");
+  test::WriteRawFile(log, "");
+  fs::resize_file(log, kSystemLogSizeLimit);
+  SetAppDir(deep);
+
+  const bool written = WriteSystemLog("x");
+  SetAppDir(temp_.path());
+
+  ASSERT_TRUE(written);
+  EXPECT_EQ(fs::file_size(log), std::string("2026-03-07 09:05:00\tx\r\n").size());
 }
 
 TEST_F(LocalLogsTest, LinesFromSeveralThreadsNeverInterleave) {
