@@ -78,10 +78,12 @@ std::optional<Entry> EntryOf(std::string_view line) {
   return Entry{TrimSpaces(trimmed.substr(0, equals)), TrimSpaces(trimmed.substr(equals + 1))};
 }
 
-TextList ReadLines(const std::string& path) {
-  TextList lines;
+// False when the file exists but can't be read: a write must then leave it alone rather
+// than replace everything in it by the one new value. A missing file reads as empty.
+bool ReadLines(const std::string& path, TextList& lines) {
+  lines.clear();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return lines;
+  if (!in) return access(path.c_str(), F_OK) != 0 && errno == ENOENT;
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::size_t start = 0;
   while (start < content.size()) {
@@ -92,7 +94,7 @@ TextList ReadLines(const std::string& path) {
     lines.push_back(std::move(line));
     start = end + 1;
   }
-  return lines;
+  return true;
 }
 
 bool IsUsableSection(std::string_view section) {
@@ -140,7 +142,9 @@ std::string CIniReader::ReadValue(std::string_view section, std::string_view key
   key = TrimSpaces(key);
   if (!IsUsableSection(section) || !IsUsableKey(key)) return {};
   bool in_section = false;
-  for (const std::string& line : ReadLines(path_)) {
+  TextList lines;
+  ReadLines(path_, lines);
+  for (const std::string& line : lines) {
     if (const auto name = SectionNameOf(line)) {
       // Only the first section of a name counts, as with the profile calls.
       if (in_section) return {};
@@ -166,7 +170,8 @@ bool CIniReader::WriteValue(std::string_view value, std::string_view key,
 
   IniWriteLock lock(path_);
   if (!lock.held()) return false;
-  TextList lines = ReadLines(path_);
+  TextList lines;
+  if (!ReadLines(path_, lines)) return false;
 
   std::size_t header = lines.size();
   for (std::size_t i = 0; i < lines.size() && header == lines.size(); ++i) {

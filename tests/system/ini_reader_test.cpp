@@ -1,6 +1,7 @@
 #include "system/ini_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,28 @@ TEST_F(IniReaderTest, RefusesNamesThatWouldChangeTheFileStructure) {
 TEST_F(IniReaderTest, WriteIntoAMissingFolderFails) {
   CIniReader nowhere(temp_.File("missing/KrvSafeClient.ini"));
   EXPECT_FALSE(nowhere.SetShowWindow("1"));
+}
+
+// An ini file the client may not read (another account's, mode 0200) must not be taken
+// for an empty one: the write would replace every setting in it by the one new value.
+TEST_F(IniReaderTest, WriteFailsAndKeepsAFileThatCannotBeRead) {
+  const std::string content = "[Services]\r\nUpdateHost=127.0.0.1\r\n";
+  test::WriteRawFile(path_, content);
+  ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
+  ASSERT_EQ(chmod(temp_.path().c_str(), 0777), 0);
+
+  // The superuser reads any file, so the write runs as an ordinary account then.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    _exit(CIniReader(path_).SetShowWindow("1") ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::ReadRawFile(path_), content);
 }
 
 constexpr int kWritesPerWriter = 80;
