@@ -108,6 +108,7 @@ TEST_F(IniReaderTest, WriteFailsAndKeepsAFileThatCannotBeRead) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no ordinary account to run the write as";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(test::ReadRawFile(path_), content);
 }
