@@ -21,10 +21,6 @@ constexpr char kServerNoteSection[] = "SvNote";
 constexpr char kSystemSection[] = "System";
 constexpr char kShowWindowKey[] = "ShowWindow";
 
-bool IsLeadByte(unsigned char c) {
-  return c >= 0x81 && c <= 0xFE;
-}
-
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -35,7 +31,7 @@ char LowerAscii(char c) {
 bool NamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+    if (IsLeadByte(a[i]) && i + 1 < a.size()) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
     } else if (LowerAscii(a[i]) != LowerAscii(b[i])) {
