@@ -100,6 +100,26 @@ TEST_F(BindTest, RulesRefuseABadAddressWithTheirOwnText) {
   EXPECT_NE(err().find("Please enter an integer between 0 and 65534."), std::string::npos);
 }
 
+// An address typed with an input method (full-width digits) comes back as it was typed.
+TEST_F(BindTest, TypedAddressReadsTheSameInTheMessagesAboutIt) {
+  const std::string typed = Utf8("１.２.３.４");
+  host_.interactive = true;
+  host_.read_secret = [](std::string& secret) {
+    secret = kPassword;
+    return true;
+  };
+  EXPECT_EQ(Run({"bind", typed, "--user", kUser}), 1);
+  EXPECT_NE(err().find("password of admin@" + typed + ": "), std::string::npos) << err();
+  EXPECT_NE(err().find(Utf8("IP地址：１.２.３.４ 格式不正确。")), std::string::npos) << err();
+
+  ASSERT_EQ(BindPeer(), 0) << err();
+  EXPECT_EQ(Run({"ip", "list", typed}), 1);
+  EXPECT_NE(err().find("no bound server " + typed + " (see krvsafe list)"), std::string::npos)
+      << err();
+  EXPECT_EQ(Run({"ip", "del", kServer, typed}), 1);
+  EXPECT_NE(err().find(Utf8("确定要删除授权IP：１.２.３.４ 吗？")), std::string::npos) << err();
+}
+
 TEST_F(BindTest, PasswordAndAnswerFromTheTerminal) {
   host_.interactive = true;
   host_.read_secret = [](std::string& secret) {

@@ -110,14 +110,15 @@ int RunBindCommand(CommandContext& context) {
     if (edit_target.empty()) return kExitRefused;
   }
   BindingForm form = FillBindingForm(edit_target);
-  if (!update) form.address = address;
+  // The form holds GBK like the window's edit; the command line speaks UTF-8.
+  if (!update) form.address = Utf8ToGbk(address);
   if (const auto port = args.Value("--port")) form.port = *port;
   if (const auto user = args.Value("--user")) form.user = Utf8ToGbk(*user);
   form.notify_ip_auth = notify_ip.value_or(form.notify_ip_auth);
   form.notify_admin_login = notify_login.value_or(form.notify_admin_login);
   if (!args.Has("--keep-password")) {
     std::string password;
-    code = ReadPassword(context, form.user + "@" + address, password);
+    code = ReadPassword(context, form.user + "@" + form.address, password);
     if (code != kExitOk) return code;
     form.password = std::move(password);
   }

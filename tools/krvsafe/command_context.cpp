@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "foundation/codec.h"
 #include "krvsafe/text_table.h"
 #include "storage/server_records.h"
 
@@ -26,7 +27,8 @@ std::string PositionalAt(const CommandContext& context, std::size_t index) {
 
 std::string RequireBoundServer(const CommandContext& context, std::string_view address) {
   if (address.empty() || FindServerRecord(address).empty()) {
-    ReportFailure(context, "no bound server " + std::string(address) + " (see krvsafe list)");
+    // The address comes from the command line (UTF-8); the message is GBK.
+    ReportFailure(context, "no bound server " + Utf8ToGbk(address) + " (see krvsafe list)");
     return {};
   }
   return std::string(address);

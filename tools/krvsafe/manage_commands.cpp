@@ -5,6 +5,7 @@
 #include "admin/management_actions.h"
 #include "admin/management_fetch.h"
 #include "admin/management_model.h"
+#include "foundation/codec.h"
 #include "krvsafe/command_context.h"
 #include "krvsafe/text_table.h"
 
@@ -69,7 +70,7 @@ int AddIp(CommandContext& context, const std::string& server) {
   const ExchangeLimits& limits = context.services.limits;
   // Without an address the field is filled as the window fills it: with the address
   // the server sees for this client.
-  const std::string ip = PrefillAddIpAddress(server, PositionalAt(context, 2), limits);
+  const std::string ip = PrefillAddIpAddress(server, Utf8ToGbk(PositionalAt(context, 2)), limits);
   if (ip.empty()) {
     return ReportFailure(context,
                          "the server did not say which address it sees for this "
@@ -86,7 +87,8 @@ int AddIp(CommandContext& context, const std::string& server) {
 
 int RunIpCommand(CommandContext& context) {
   const std::string operation = PositionalAt(context, 0);
-  const std::string ip = PositionalAt(context, 2);
+  // GBK, as the window's list holds it: it appears in the question and the messages.
+  const std::string ip = Utf8ToGbk(PositionalAt(context, 2));
   int code = kExitOk;
   if (operation != "list" && operation != "add" && operation != "del" && operation != "clear") {
     return ReportUsageError(context, "unknown operation \"" + operation + "\"");
