@@ -46,8 +46,12 @@ bool ReadFormInteger(std::string_view text, int& value) {
   return error == std::errc() && stop == end;
 }
 
+// Besides blanks and angles (which would break the record's markup), the record
+// separator: a user name or password holding it would split the record in two when
+// the list is next read.
 bool HoldsSpecialCharacter(std::string_view text) {
-  return text.find_first_of(" <>") != std::string_view::npos;
+  return text.find_first_of(" <>") != std::string_view::npos ||
+         text.find(kRecordSeparator) != std::string_view::npos;
 }
 
 // Appends the new record; false when a record with this address exists.

@@ -258,6 +258,8 @@ TEST_F(ServerBindingTest, FormErrorsStopBeforeAnythingChanges) {
       {"822", "1.2.3.4", "u", "", "连接用户名和连接密码不能为空。"},
       {"822", "1.2.3.4", "a<b", "p", "客户端名不要含有空格或 < > 等特殊字符。"},
       {"822", "1.2.3.4", "u", "p>q", "连接密码不要含有空格或 < > 等特殊字符。"},
+      {"822", "1.2.3.4", "a|||b", "p", "客户端名不要含有空格或 < > 等特殊字符。"},
+      {"822", "1.2.3.4", "u", "p|||q", "连接密码不要含有空格或 < > 等特殊字符。"},
   };
   const std::string before = GetConfigurationText();
   for (const Case& c : cases) {
