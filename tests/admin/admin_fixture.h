@@ -81,15 +81,6 @@ class ScriptedPrompter : public Prompter {
   std::deque<bool> answers_;
 };
 
-inline ExchangeLimits SmallLimits() {
-  ExchangeLimits limits;
-  limits.connect_pause_ms = 20;
-  limits.retry_pause_ms = 20;
-  limits.reply_idle_ms = 150;
-  limits.total_ms = 20000;
-  return limits;
-}
-
 class AdminPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {

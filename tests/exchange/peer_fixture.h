@@ -13,20 +13,11 @@
 #include "krvsafe-peer/peer_server.h"
 #include "storage/configuration.h"
 #include "storage/server_records.h"
+#include "support/test_support.h"
 
 namespace krv::test {
 
 inline constexpr const char* kPeerAddress = "127.0.0.1";
-
-// Pauses and bounds small enough that a silent or refusing server costs milliseconds.
-inline ExchangeLimits SmallLimits() {
-  ExchangeLimits limits;
-  limits.connect_pause_ms = 20;
-  limits.retry_pause_ms = 20;
-  limits.reply_idle_ms = 150;
-  limits.total_ms = 20000;
-  return limits;
-}
 
 class PeerTest : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
-// Helpers every suite may use: a temporary folder that also serves as the app folder,
-// a fixed local time, and raw file access that bypasses the text-mode conversions.
+// Helpers every suite may use: small exchange bounds, a temporary folder that also
+// serves as the app folder, a fixed local time, and raw file access that bypasses the
+// text-mode conversions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "channel/exchange_limits.h"
 #include "foundation/clock.h"
 
 namespace krv::test {
@@ -15,6 +17,16 @@ namespace krv::test {
 // The instant of a local date and time (in the TZ the tests run with).
 std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour = 0,
                                                 int minute = 0, int second = 0);
+
+// Pauses and bounds small enough that a silent or refusing server costs milliseconds.
+inline ExchangeLimits SmallLimits() {
+  ExchangeLimits limits;
+  limits.connect_pause_ms = 20;
+  limits.retry_pause_ms = 20;
+  limits.reply_idle_ms = 150;
+  limits.total_ms = 20000;
+  return limits;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it at
 // the end of its life. While it lives it is the app folder (SetAppDir).
