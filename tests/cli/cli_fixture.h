@@ -120,4 +120,19 @@ class CliTest : public ::testing::Test {
   std::ostringstream err_;
 };
 
+// A client bound to the peer, with a quiet peer: the peer's own notice of the binding
+// is gone, and this client's address is authorised already, so a scan adds no notice of
+// its own and a test sees only what it queues.
+class BoundCliTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    ASSERT_EQ(BindPeer(), 0) << err();
+    server_->UpdateState([](peer::PeerState& state) {
+      state.notices.clear();
+      state.ips.push_back({kServer, peer::ForeverStamp()});
+    });
+  }
+};
+
 }  // namespace krv::test

@@ -12,19 +12,8 @@
 namespace krv::test {
 namespace {
 
-class ScanTest : public CliTest {
+class ScanTest : public BoundCliTest {
  protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    ASSERT_EQ(BindPeer(), 0) << err();
-    // Only what a test queues: the peer's own notice of the binding goes, and this
-    // client's address is authorised already, so the scan adds no notice of its own.
-    server_->UpdateState([](peer::PeerState& state) {
-      state.notices.clear();
-      state.ips.push_back({kServer, peer::ForeverStamp()});
-    });
-  }
-
   static std::string MessageLog(const std::string& server) {
     return ReadRawFile(GetLogDir() + "msg2024-05-03(" + server + ").log");
   }

@@ -5,19 +5,8 @@
 namespace krv::test {
 namespace {
 
-class ViewerTest : public CliTest {
+class ViewerTest : public BoundCliTest {
  protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    ASSERT_EQ(BindPeer(), 0) << err();
-    // Only what a test queues: the peer's own notice of the binding goes, and this
-    // client's address is authorised already, so the scan adds no notice of its own.
-    server_->UpdateState([](peer::PeerState& state) {
-      state.notices.clear();
-      state.ips.push_back({kServer, peer::ForeverStamp()});
-    });
-  }
-
   // count lines "date time source operator content" with numbered contents.
   static std::string DayLog(const std::string& day, int count, const std::string& word) {
     std::string text;
