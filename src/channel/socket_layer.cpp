@@ -89,6 +89,17 @@ int TcpSocket::Connect(std::uint32_t address, std::uint16_t port) {
   return ToWinsockError(error);
 }
 
+int TcpSocket::TransferError() {
+  if (handle_ < 0) {
+    return kWsaNotSocket;
+  }
+  SettlePendingConnect();
+  if (connect_error_ != 0) {
+    return connect_error_;
+  }
+  return connect_pending_ ? kWsaNotConnected : 0;
+}
+
 void TcpSocket::SettlePendingConnect() {
   if (!connect_pending_ || WaitFor(POLLOUT, 0) == 0) {
     return;
@@ -105,15 +116,8 @@ void TcpSocket::SettlePendingConnect() {
 }
 
 SocketResult TcpSocket::Send(std::string_view bytes) {
-  if (handle_ < 0) {
-    return {-1, kWsaNotSocket};
-  }
-  SettlePendingConnect();
-  if (connect_error_ != 0) {
-    return {-1, connect_error_};
-  }
-  if (connect_pending_) {
-    return {-1, kWsaNotConnected};
+  if (const int error = TransferError(); error != 0) {
+    return {-1, error};
   }
   for (;;) {
     const ssize_t sent = ::send(handle_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -131,15 +135,8 @@ SocketResult TcpSocket::Send(std::string_view bytes) {
 }
 
 SocketResult TcpSocket::Receive(char* buffer, std::size_t size) {
-  if (handle_ < 0) {
-    return {-1, kWsaNotSocket};
-  }
-  SettlePendingConnect();
-  if (connect_error_ != 0) {
-    return {-1, connect_error_};
-  }
-  if (connect_pending_) {
-    return {-1, kWsaNotConnected};
+  if (const int error = TransferError(); error != 0) {
+    return {-1, error};
   }
   for (;;) {
     const ssize_t received = ::recv(handle_, buffer, size, 0);

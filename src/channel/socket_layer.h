@@ -61,6 +61,9 @@ class TcpSocket final : public StreamSocket {
   // Learns the outcome of a pending non-blocking connect without waiting; 0 while it
   // is still running or once it succeeded.
   void SettlePendingConnect();
+  // Why a send or receive can't run now (no socket, connect refused or still running),
+  // as a Winsock number; 0 when it can.
+  int TransferError();
   int WaitFor(short events, int timeout_ms);
 
   int handle_ = -1;
