@@ -5,7 +5,7 @@ find_package(GTest REQUIRED)
 function(krv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} krv_test_support GTest::gtest GTest::gmock
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} krv_test_support GTest::gtest
                                         GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=CST-8;LC_ALL=C;${ARG_ENV}" TIMEOUT 900)
