@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <signal.h>
 
 #include <chrono>
@@ -132,12 +133,15 @@ TEST_F(ScanTest, WithoutOnceTheMonitorRepeatsUntilAskedToStop) {
 
 TEST_F(ScanTest, SigtermEndsTheMonitorThroughTheWorkersStopFlag) {
   const std::size_t before = server_->ReceivedRequests().size();
+  const pthread_t monitor = pthread_self();
   std::thread sender([&] {
     while (server_->ReceivedRequests().size() < before + 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // The handlers are in place before the worker starts asking.
-    kill(getpid(), SIGTERM);
+    // The handlers are in place before the worker starts asking. The signal goes to the
+    // waiting thread: one the kernel hands to this thread could die with it, unhandled,
+    // under the thread sanitizer, which defers handlers to a later point of the thread.
+    pthread_kill(monitor, SIGTERM);
   });
   const int code = Run({"scan"});
   sender.join();

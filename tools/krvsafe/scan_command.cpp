@@ -27,7 +27,10 @@ int RunScanCommand(CommandContext& context) {
   ScanWorkerOptions options;
   options.limits = context.services.limits;
   ScanWorker worker(view, options);
-  worker.Start();
+  {
+    const StopSignalsBlocked blocked;
+    worker.Start();
+  }
   if (signals) {
     signals->Wait();
   } else {

@@ -1,6 +1,7 @@
 #include "krvsafe/signal_stop.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,7 +33,9 @@ SignalStop::SignalStop() {
   struct sigaction action {};
   action.sa_handler = &WakeWaiter;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No restart: the signal interrupts Wait()'s read, so the handler runs even where it
+  // is deferred to the end of a system call (as under the thread sanitizer).
+  action.sa_flags = 0;
   sigaction(SIGINT, &action, &saved_interrupt_);
   sigaction(SIGTERM, &action, &saved_terminate_);
 }
@@ -40,6 +43,18 @@ SignalStop::SignalStop() {
 SignalStop::~SignalStop() {
   sigaction(SIGINT, &saved_interrupt_, nullptr);
   sigaction(SIGTERM, &saved_terminate_, nullptr);
+}
+
+StopSignalsBlocked::StopSignalsBlocked() {
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, &saved_);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 void SignalStop::Wait() {

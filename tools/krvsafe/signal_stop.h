@@ -22,4 +22,17 @@ class SignalStop {
   struct sigaction saved_terminate_ {};
 };
 
+// Keeps SIGINT and SIGTERM from the calling thread while it lives; threads started
+// meanwhile inherit that, so the kernel hands those signals to the thread in Wait().
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked();
+  ~StopSignalsBlocked();
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
 }  // namespace krv::cli
