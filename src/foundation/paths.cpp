@@ -40,10 +40,14 @@ AppDirState& AppDir() {
 }  // namespace
 
 std::string GetAppDir() {
-  static const std::string executable_dir = ExecutableDir();
   AppDirState& state = AppDir();
   const std::lock_guard lock(state.mutex);
-  return state.chosen.empty() ? executable_dir : state.chosen;
+  return state.chosen.empty() ? GetExecutableDir() : state.chosen;
+}
+
+std::string GetExecutableDir() {
+  static const std::string executable_dir = ExecutableDir();
+  return executable_dir;
 }
 
 void SetAppDir(std::string_view folder) {

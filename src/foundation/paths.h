@@ -16,6 +16,8 @@ namespace krv {
 inline constexpr char kPathSeparator = '/';
 
 std::string GetAppDir();
+// The folder of the running executable, ending with "/" ("./" when unknown).
+std::string GetExecutableDir();
 // Sets the process-wide app folder (a separator is added when missing); an empty text
 // returns to the executable's folder.
 void SetAppDir(std::string_view folder);

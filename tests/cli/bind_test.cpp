@@ -86,8 +86,12 @@ TEST_F(BindTest, UnreachableServerIsSavedOnlyWhenTheErrorQuestionIsAnsweredYes) 
   ASSERT_EQ(Bind(kServer, port), 1);
   EXPECT_NE(err().find(Utf8("发生错误：")), std::string::npos) << err();
   EXPECT_EQ(StoredRecord(kServer), "");
+  // --yes answers the routine questions, not this one.
+  ASSERT_EQ(Bind(kServer, port, {"--yes"}), 1);
+  EXPECT_NE(err().find("answered no (use --save-on-error"), std::string::npos) << err();
+  EXPECT_EQ(StoredRecord(kServer), "");
 
-  ASSERT_EQ(Bind(kServer, port, {"--yes"}), 0) << err();
+  ASSERT_EQ(Bind(kServer, port, {"--save-on-error"}), 0) << err();
   EXPECT_EQ(out(), Utf8("绑定成功！\n"));
   EXPECT_EQ(Field(StoredRecord(kServer), "port"), std::to_string(port));
   EXPECT_EQ(CIniReader(GetSettingsIniPath()).GetUpTime(kServer), "");
@@ -96,20 +100,18 @@ TEST_F(BindTest, UnreachableServerIsSavedOnlyWhenTheErrorQuestionIsAnsweredYes) 
 TEST_F(BindTest, RulesRefuseABadAddressWithTheirOwnText) {
   EXPECT_EQ(Bind("1.2.3.04", 822), 1);
   EXPECT_NE(err().find(Utf8("IP地址：1.2.3.04 格式不正确。")), std::string::npos) << err();
-  EXPECT_EQ(Bind(kServer, 70000), 1);
-  EXPECT_NE(err().find("Please enter an integer between 0 and 65534."), std::string::npos);
+  // A port out of range is refused as bad usage, before a password is asked for.
+  EXPECT_EQ(Bind(kServer, 70000), 2);
+  EXPECT_NE(err().find("--port takes a number from 0 to 65534"), std::string::npos);
 }
 
 // An address typed with an input method (full-width digits) comes back as it was typed.
 TEST_F(BindTest, TypedAddressReadsTheSameInTheMessagesAboutIt) {
   const std::string typed = Utf8("１.２.３.４");
-  host_.interactive = true;
-  host_.read_secret = [](std::string& secret) {
-    secret = kPassword;
-    return true;
-  };
+  AnswerAtTerminal({kPassword});
   EXPECT_EQ(Run({"bind", typed, "--user", kUser}), 1);
-  EXPECT_NE(err().find("password of admin@" + typed + ": "), std::string::npos) << err();
+  EXPECT_NE(prompts().find("password of admin@" + typed + ": (secret)"), std::string::npos)
+      << prompts();
   EXPECT_NE(err().find(Utf8("IP地址：１.２.３.４ 格式不正确。")), std::string::npos) << err();
 
   ASSERT_EQ(BindPeer(), 0) << err();
@@ -117,21 +119,22 @@ TEST_F(BindTest, TypedAddressReadsTheSameInTheMessagesAboutIt) {
   EXPECT_NE(err().find("no bound server " + typed + " (see krvsafe list)"), std::string::npos)
       << err();
   EXPECT_EQ(Run({"ip", "del", kServer, typed}), 1);
-  EXPECT_NE(err().find(Utf8("确定要删除授权IP：１.２.３.４ 吗？")), std::string::npos) << err();
+  EXPECT_NE(prompts().find(Utf8("确定要删除授权IP：１.２.３.４ 吗？")), std::string::npos)
+      << prompts();
 }
 
 TEST_F(BindTest, PasswordAndAnswerFromTheTerminal) {
-  host_.interactive = true;
-  host_.read_secret = [](std::string& secret) {
-    secret = kPassword;
-    return true;
-  };
   const int port = DeadPort();
-  ASSERT_EQ(Run({"bind", kServer, "--port", std::to_string(port), "--user", kUser}, "n\n"), 1);
-  EXPECT_NE(err().find("password of admin@127.0.0.1: "), std::string::npos) << err();
-  EXPECT_NE(err().find("[y/N]"), std::string::npos);
-  ASSERT_EQ(Run({"bind", kServer, "--port", std::to_string(port), "--user", kUser}, "y\n"), 0)
-      << err();
+  AnswerAtTerminal({kPassword, "n"});
+  ASSERT_EQ(Run({"bind", kServer, "--port", std::to_string(port), "--user", kUser}), 1);
+  EXPECT_NE(prompts().find("password of admin@127.0.0.1: (secret)"), std::string::npos)
+      << prompts();
+  EXPECT_NE(prompts().find(Utf8("发生错误：")), std::string::npos) << prompts();
+  EXPECT_NE(prompts().find("[y/N] \n"), std::string::npos) << prompts();
+  // The question went to the terminal, not to standard error.
+  EXPECT_EQ(err().find("[y/N]"), std::string::npos) << err();
+  AnswerAtTerminal({kPassword, "y"});
+  ASSERT_EQ(Run({"bind", kServer, "--port", std::to_string(port), "--user", kUser}), 0) << err();
 }
 
 TEST_F(BindTest, UnbindRemovesTheRecordAfterYesAndLogsIt) {

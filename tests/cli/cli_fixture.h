@@ -107,6 +107,19 @@ class CliTest : public ::testing::Test {
   }
   static std::string SystemLog() { return ReadRawFile(GetLogDir() + "system.log"); }
 
+  // A person at the terminal who types the answers in turn; every prompt is kept.
+  void AnswerAtTerminal(std::vector<std::string> answers) {
+    answers_ = std::move(answers);
+    host_.ask = [this](std::string_view prompt, bool secret, std::string& line) {
+      prompts_ += std::string(prompt) + (secret ? "(secret)\n" : "\n");
+      if (answers_.empty()) return false;
+      line = answers_.front();
+      answers_.erase(answers_.begin());
+      return true;
+    };
+  }
+  const std::string& prompts() const { return prompts_; }
+
   std::string out() const { return out_.str(); }
   std::string err() const { return err_.str(); }
 
@@ -118,6 +131,8 @@ class CliTest : public ::testing::Test {
   std::istringstream in_;
   std::ostringstream out_;
   std::ostringstream err_;
+  std::vector<std::string> answers_;
+  std::string prompts_;
 };
 
 // A client bound to the peer, with a quiet peer: the peer's own notice of the binding

@@ -78,7 +78,7 @@ TEST_F(ScanTest, RefusingAndUnreachableServersFailTheCycleWithTheirTexts) {
   peer::PeerServer* refusing = StartPeer("127.0.0.2");
   ASSERT_EQ(Bind("127.0.0.2", refusing->port()), 0) << err();
   ASSERT_TRUE(refusing->AddUser(kUser, "changed"));
-  ASSERT_EQ(Bind("127.0.0.3", DeadPort(), {"--yes"}), 0) << err();
+  ASSERT_EQ(Bind("127.0.0.3", DeadPort(), {"--save-on-error"}), 0) << err();
 
   ASSERT_EQ(Run({"scan", "--once"}), 1);
   EXPECT_NE(err().find(Utf8("与服务器[127.0.0.2]通信出错：授权失败")), std::string::npos) << err();
@@ -100,7 +100,7 @@ TEST_F(ScanTest, RefusingAndUnreachableServersFailTheCycleWithTheirTexts) {
 
 TEST_F(ScanTest, ColumnsLineUpByDisplayWidth) {
   server_->UpdateState([](peer::PeerState& state) { state.server_note = "主站"; });
-  ASSERT_EQ(Bind("127.0.0.4", DeadPort(), {"--yes"}), 0) << err();
+  ASSERT_EQ(Bind("127.0.0.4", DeadPort(), {"--save-on-error"}), 0) << err();
   ASSERT_EQ(Run({"scan", "--once"}), 1);
   std::istringstream text(out());
   std::vector<std::string> table;
@@ -152,7 +152,9 @@ TEST_F(ScanTest, SigtermEndsTheMonitorThroughTheWorkersStopFlag) {
 TEST_F(ScanTest, AnEmptyListSaysSo) {
   ASSERT_EQ(Run({"unbind", kServer, "--yes"}), 0) << err();
   ASSERT_EQ(Run({"scan", "--once"}), 0) << err();
-  EXPECT_EQ(out(), Utf8("未添加绑定服务器\n"));
+  // A state, not data: standard output stays empty.
+  EXPECT_EQ(out(), "");
+  EXPECT_NE(err().find(Utf8("未添加绑定服务器\n")), std::string::npos) << err();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <optional>
+
 #include "cli_fixture.h"
 #include "krvsafe/signal_stop.h"
 #include "krvsafe/terminal_prompter.h"
@@ -71,27 +73,37 @@ TEST(TerminalPrompterTest, QuestionsAreAnsweredByYesByThePersonOrRefused) {
   struct Case {
     bool assume_yes;
     bool interactive;
-    std::string typed;
+    std::optional<std::string> typed;  // nullopt: the terminal's input ended
     bool expected;
   };
-  for (const Case& c : {Case{true, false, "", true}, Case{false, false, "y\n", false},
-                        Case{false, true, "y\n", true}, Case{false, true, "YES\n", true},
-                        Case{false, true, "\n", false}, Case{false, true, "", false}}) {
-    std::istringstream in(c.typed);
+  for (const Case& c : {Case{true, false, "", true}, Case{false, false, "y", false},
+                        Case{false, true, "y", true}, Case{false, true, " YES", true},
+                        Case{false, true, "", false}, Case{false, true, std::nullopt, false}}) {
     std::ostringstream out;
     std::ostringstream err;
-    cli::TerminalPrompter prompter(in, out, err, c.assume_yes, c.interactive);
-    EXPECT_EQ(prompter.AskYesNo("Korvan", "确定吗？"), c.expected) << c.typed;
-    EXPECT_TRUE(err.str().starts_with(Utf8("确定吗？"))) << err.str();
+    std::string asked;
+    cli::AskFunction ask;
+    if (c.interactive) {
+      ask = [&](std::string_view prompt, bool secret, std::string& line) {
+        EXPECT_FALSE(secret);
+        asked = prompt;
+        if (c.typed) line = *c.typed;
+        return c.typed.has_value();
+      };
+    }
+    cli::TerminalPrompter prompter(out, err, c.assume_yes, ask);
+    EXPECT_EQ(prompter.AskYesNo("Korvan", "确定吗？"), c.expected) << c.typed.value_or("(end)");
+    // Asked at the terminal when a person is there, else told on standard error.
+    const std::string& shown = c.interactive && !c.assume_yes ? asked : err.str();
+    EXPECT_TRUE(shown.starts_with(Utf8("确定吗？"))) << shown;
     EXPECT_EQ(out.str(), "");
   }
 }
 
 TEST(TerminalPrompterTest, InformationFollowsTheOutcomeAndProblemsGoToErrorAtOnce) {
-  std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
-  cli::TerminalPrompter prompter(in, out, err, false, false);
+  cli::TerminalPrompter prompter(out, err, false, {});
   prompter.ShowMessage("Korvan", PromptIcon::Information, "设置成功！");
   prompter.ShowMessage("Korvan", PromptIcon::Warning, "注意");
   EXPECT_EQ(err.str(), Utf8("注意\n"));

@@ -12,9 +12,9 @@ enum class ConfigurationState {
   kFailed,   // unreadable, or could not be created; the reason went to err
 };
 
-// Takes folder (empty: the executable's folder) as the app folder, loads the
-// configuration or, when create is set and there is none, writes the default one, and
-// makes sure the log folder exists.
+// Takes folder (from ChooseAppDir) as the app folder, loads the configuration or,
+// when create is set and there is none, writes the default one, and makes sure the log
+// folder exists. A failure names the path and the system's reason.
 ConfigurationState PrepareAppFolder(const std::string& folder, bool create, std::ostream& err);
 
 }  // namespace krv::cli

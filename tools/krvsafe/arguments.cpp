@@ -10,7 +10,7 @@ bool Arguments::Parse(std::span<const std::string> words, std::span<const Option
   bool options_ended = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (options_ended || !word.starts_with("--")) {
+    if (options_ended || !IsOptionWord(word)) {
       positional_.push_back(word);
       continue;
     }
@@ -18,8 +18,8 @@ bool Arguments::Parse(std::span<const std::string> words, std::span<const Option
       options_ended = true;
       continue;
     }
-    const std::size_t equals = word.find('=');
-    const std::string name = word.substr(0, equals);
+    const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
+    const std::string name = GetOptionName(word);
     const auto spec = std::find_if(known.begin(), known.end(),
                                    [&](const OptionSpec& option) { return option.name == name; });
     if (spec == known.end()) {
@@ -54,6 +54,22 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
   const auto found = values_.find(name);
   if (found == values_.end()) return std::nullopt;
   return found->second;
+}
+
+bool IsOptionWord(std::string_view word) {
+  return word.size() > 1 && word.front() == '-';
+}
+
+std::string GetOptionName(std::string_view word) {
+  if (word == "-h") return "--help";
+  if (word == "-V") return "--version";
+  return std::string(word.substr(0, word.starts_with("--") ? word.find('=') : word.npos));
+}
+
+bool ReadWholeNumber(std::string_view text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc() && stop == end && value >= 0;
 }
 
 bool ReadPositiveNumber(std::string_view text, int& value) {

@@ -1,6 +1,6 @@
 // The command line of a subcommand: its positional words and its options, checked
 // against the options the subcommand knows. "--name value" and "--name=value" both
-// work; "--" ends the options.
+// work; "-h" is "--help" and "-V" is "--version"; "--" ends the options.
 #pragma once
 
 #include <map>
@@ -20,7 +20,8 @@ struct OptionSpec {
 
 class Arguments {
  public:
-  // False, with the reason in error, for an unknown option or a missing value.
+  // False, with the reason in error, for an unknown option or a missing value. Words
+  // already parsed stay; a second call adds to them.
   bool Parse(std::span<const std::string> words, std::span<const OptionSpec> known,
              std::string& error);
 
@@ -34,7 +35,14 @@ class Arguments {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
-// A whole positive decimal number, as "--page" and "--port" take it.
+// A whole positive decimal number, as "--page" takes it.
 bool ReadPositiveNumber(std::string_view text, int& value);
+// A whole decimal number from 0, as "--port" takes it.
+bool ReadWholeNumber(std::string_view text, int& value);
+
+// A word that Parse takes for an option: it begins with "-" and is more than that.
+bool IsOptionWord(std::string_view word);
+// The long name of an option word: "-h" gives "--help", "--app-dir=x" gives "--app-dir".
+std::string GetOptionName(std::string_view word);
 
 }  // namespace krv::cli

@@ -40,12 +40,11 @@ int ReadPassword(const CommandContext& context, std::string_view user, std::stri
     }
     if (password.ends_with('\r')) password.pop_back();
   } else {
-    if (!context.host.interactive || !context.host.read_secret) {
+    if (!context.host.ask) {
       return ReportUsageError(context, "no terminal to type the password on: use --password-stdin");
     }
-    Print(context.err, "password of " + std::string(user) + ": ");
-    context.err.flush();
-    if (!context.host.read_secret(password)) {
+    if (!context.host.ask("password of " + MakeTerminalSafe(GbkToUtf8(user), false) + ": ", true,
+                          password)) {
       return ReportUsageError(context, "no password typed");
     }
   }
@@ -76,11 +75,32 @@ void LearnOwnAddress(const std::string& first, const ExchangeLimits& limits) {
   }
 }
 
+// The question after a failed bind ("发生错误：…是否要继续保存？") saves a binding that the
+// server refused or never saw: --yes, meant for the routine confirmations, must not
+// answer it. Only its own flag does, or a person at the terminal.
+class SaveOnErrorPrompter : public Prompter {
+ public:
+  SaveOnErrorPrompter(TerminalPrompter& terminal, bool save_on_error)
+      : terminal_(terminal), save_on_error_(save_on_error) {}
+
+  void ShowMessage(std::string_view caption, PromptIcon icon, std::string_view text) override {
+    terminal_.ShowMessage(caption, icon, text);
+  }
+  bool AskYesNo(std::string_view caption, std::string_view text) override {
+    if (!text.starts_with(kBindErrorQuestion)) return terminal_.AskYesNo(caption, text);
+    return terminal_.AskWithOwnFlag(text, "--save-on-error", save_on_error_);
+  }
+
+ private:
+  static constexpr std::string_view kBindErrorQuestion = "发生错误：";
+  TerminalPrompter& terminal_;
+  bool save_on_error_;
+};
+
 }  // namespace
 
-int RunBindCommand(CommandContext& context) {
+int CheckBindCommand(const CommandContext& context) {
   const Arguments& args = context.args;
-  const std::string address = PositionalAt(context, 0);
   const bool update = args.Has("--update");
   if (!update) {
     for (const std::string_view option : {"--keep-password", "--ip-notify", "--login-notify"}) {
@@ -95,13 +115,32 @@ int RunBindCommand(CommandContext& context) {
   if (args.Has("--keep-password") && args.Has("--password-stdin")) {
     return ReportUsageError(context, "--keep-password and --password-stdin exclude each other");
   }
+  // Checked here as well as by the binding's rules, so that a mistyped port is told
+  // before the password is asked for.
+  int port = 0;
+  if (const auto text = args.Value("--port");
+      text && (!ReadWholeNumber(*text, port) || port > kHighestServerPort)) {
+    return ReportUsageError(
+        context, "--port takes a number from 0 to " + std::to_string(kHighestServerPort));
+  }
+  int code = kExitOk;
+  std::optional<bool> ignored;
+  if (!ReadSwitch(context, "--ip-notify", ignored, code) ||
+      !ReadSwitch(context, "--login-notify", ignored, code)) {
+    return code;
+  }
+  return kExitOk;
+}
+
+int RunBindCommand(CommandContext& context) {
+  const Arguments& args = context.args;
+  const std::string address = PositionalAt(context, 0);
+  const bool update = args.Has("--update");
   int code = kExitOk;
   std::optional<bool> notify_ip;
   std::optional<bool> notify_login;
-  if (!ReadSwitch(context, "--ip-notify", notify_ip, code) ||
-      !ReadSwitch(context, "--login-notify", notify_login, code)) {
-    return code;
-  }
+  ReadSwitch(context, "--ip-notify", notify_ip, code);
+  ReadSwitch(context, "--login-notify", notify_login, code);
 
   // The edit target of the window: empty for a new binding.
   std::string edit_target;
@@ -124,7 +163,8 @@ int RunBindCommand(CommandContext& context) {
   }
 
   LearnOwnAddress(edit_target, context.services.limits);
-  switch (BindServer(form, edit_target, context.prompter, context.services)) {
+  SaveOnErrorPrompter prompter(context.prompter, args.Has("--save-on-error"));
+  switch (BindServer(form, edit_target, prompter, context.services)) {
     case BindOutcome::kSaved:
       return kExitOk;
     case BindOutcome::kUnsaved:

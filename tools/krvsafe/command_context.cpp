@@ -17,7 +17,13 @@ int ReportUsageError(const CommandContext& context, std::string_view message) {
 int ReportFailure(const CommandContext& context, std::string_view message) {
   context.err << "krvsafe: ";
   PrintLine(context.err, message);
+  context.err.flush();
   return kExitRefused;
+}
+
+void ReportStatus(const CommandContext& context, std::string_view message) {
+  PrintRow(context.err, message);
+  context.err.flush();
 }
 
 std::string PositionalAt(const CommandContext& context, std::size_t index) {

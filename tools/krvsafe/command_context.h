@@ -21,17 +21,21 @@ struct CommandContext {
   std::string_view command;  // the subcommand's name
   const Arguments& args;
   std::istream& in;
-  std::ostream& out;
+  std::ostream& out;  // standard output, or what goes to the pager
   std::ostream& err;
   const CliHost& host;
-  AdminServices services;  // the host's, with --hosts-file and --no-locate applied
+  AdminServices services;  // the host's, with --hosts-file and --locate applied
   TerminalPrompter& prompter;
+  bool json = false;  // --json: one JSON document instead of the tables
 };
 
 // "krvsafe <command>: <message>" and where to read the usage; returns kExitUsage.
 int ReportUsageError(const CommandContext& context, std::string_view message);
 // "krvsafe: <message>" on standard error (message in GBK); returns kExitRefused.
 int ReportFailure(const CommandContext& context, std::string_view message);
+// A line of progress or state on standard error (GBK), so standard output holds data
+// only.
+void ReportStatus(const CommandContext& context, std::string_view message);
 
 // The positional word at index, or empty.
 std::string PositionalAt(const CommandContext& context, std::size_t index);
@@ -39,6 +43,17 @@ std::string PositionalAt(const CommandContext& context, std::size_t index);
 // The address of a bound server named on the command line, or empty after reporting
 // that no binding has it.
 std::string RequireBoundServer(const CommandContext& context, std::string_view address);
+
+// The checks of a subcommand's words that need nothing but the words: they run before
+// the app folder is touched or a password is asked for. kExitOk, or kExitUsage after
+// reporting.
+int CheckBindCommand(const CommandContext& context);
+int CheckScanCommand(const CommandContext& context);
+int CheckIpCommand(const CommandContext& context);
+int CheckSwitchCommand(const CommandContext& context);
+int CheckCdnCommand(const CommandContext& context);
+int CheckLogCommand(const CommandContext& context);
+int CheckMessagesCommand(const CommandContext& context);
 
 // The subcommands; each returns its exit code.
 int RunListCommand(CommandContext& context);

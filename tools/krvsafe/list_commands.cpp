@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "krvsafe/command_context.h"
+#include "krvsafe/json_output.h"
 #include "krvsafe/text_table.h"
 #include "monitor/scan_cycle.h"
 #include "monitor/scan_view.h"
@@ -9,9 +10,29 @@
 
 namespace krv::cli {
 
+namespace {
+
+void WriteServersJson(std::ostream& out, const std::vector<ServerListRow>& rows) {
+  Json servers = Json::array();
+  for (const ServerListRow& row : rows) {
+    servers.push_back({{"id", MakeJsonText(row[kRowNumberColumn])},
+                       {"address", MakeJsonText(ReadServerAddress(row[kAddressColumn]))},
+                       {"note", MakeJsonText(row[kNoteColumn])},
+                       {"last_contact", MakeJsonText(row[kLastTimeColumn])},
+                       {"version", MakeJsonText(row[kVersionColumn])}});
+  }
+  WriteJson(out, {{"servers", servers}});
+}
+
+}  // namespace
+
 int RunListCommand(CommandContext& context) {
   const std::vector<ServerListRow> rows = ListServerRows();
-  PrintLine(context.out, MakeServerCountLabel(rows.size()));
+  if (context.json) {
+    WriteServersJson(context.out, rows);
+    return kExitOk;
+  }
+  PrintRow(context.out, MakeServerCountLabel(rows.size()));
   // The state column only means something during a scan.
   const int columns[] = {kRowNumberColumn, kAddressColumn, kLastTimeColumn, kVersionColumn};
   std::vector<std::string> header;

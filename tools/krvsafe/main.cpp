@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const krv::cli::CliHost host = krv::cli::MakeProcessHost(std::cin);
+  const krv::cli::CliHost host = krv::cli::MakeProcessHost();
   return krv::cli::Run(args, std::cin, std::cout, std::cerr, host);
 }

@@ -7,26 +7,19 @@
 #include "admin/management_model.h"
 #include "foundation/codec.h"
 #include "krvsafe/command_context.h"
+#include "krvsafe/json_output.h"
 #include "krvsafe/text_table.h"
 
 namespace krv::cli {
 namespace {
-
-// "on" or "off" as the first word; false after reporting anything else.
-bool ReadOnOff(const CommandContext& context, bool& on, int& code) {
-  const std::string word = PositionalAt(context, 0);
-  on = word == "on";
-  if (on || word == "off") return true;
-  code = ReportUsageError(context, "the first word is on or off, not \"" + word + "\"");
-  return false;
-}
 
 // Options that only one operation takes are refused with the others.
 bool RefuseForeignOptions(const CommandContext& context, std::string_view operation, int& code) {
   const struct {
     std::string_view option;
     std::string_view operation;
-  } kOwners[] = {{"--forever", "add"}, {"--no-locate", "list"}};
+  } kOwners[] = {
+      {"--forever", "add"}, {"--locate", "list"}, {"--no-locate", "list"}, {"--json", "list"}};
   for (const auto& owner : kOwners) {
     if (context.args.Has(owner.option) && owner.operation != operation) {
       code = ReportUsageError(context, std::string(owner.option) + " only goes with ip " +
@@ -37,23 +30,44 @@ bool RefuseForeignOptions(const CommandContext& context, std::string_view operat
   return true;
 }
 
+void WriteIpsJson(std::ostream& out, const std::string& server, const ManagementView& view) {
+  Json ips = Json::array();
+  for (const IpRow& row : view.ips) {
+    // The cell reads "address（place）[本机]".
+    const std::size_t open = row.address.find("（");
+    const std::size_t close = row.address.find("）");
+    std::string place;
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+      place = row.address.substr(open + 2, close - open - 2);
+    }
+    ips.push_back({{"id", MakeJsonText(row.id)},
+                   {"address", MakeJsonText(ExtractRowAddress(row.address))},
+                   {"place", MakeJsonText(place)},
+                   {"this_client", row.address.find("[本机]") != std::string::npos},
+                   {"validity", MakeJsonText(row.validity)}});
+  }
+  WriteJson(out, {{"server", MakeJsonText(server)},
+                  {"protection", MakeJsonText(view.protection_label)},
+                  {"ips", ips}});
+}
+
 int ListIps(CommandContext& context, const std::string& server) {
   const FetchResult fetched = FetchServerData(server, context.services.limits);
   if (!fetched.connected) {
     return ReportFailure(context, fetched.status);
   }
-  AdminServices services = context.services;
-  if (context.args.Has("--no-locate")) {
-    services.locate = {};
-  }
   ManagementModel model(server);
-  model.ShowReply(fetched.reply, fetched.client_address, services);
+  model.ShowReply(fetched.reply, fetched.client_address, context.services);
   const ManagementView& view = model.view();
-  PrintLine(context.out, "服务器IP：" + view.server_label);
-  if (!view.protection_label.empty()) {
-    PrintLine(context.out, view.protection_label);
+  if (context.json) {
+    WriteIpsJson(context.out, server, view);
+    return kExitOk;
   }
-  PrintLine(context.out, view.ip_count_label);
+  PrintRow(context.out, "服务器IP：" + view.server_label);
+  if (!view.protection_label.empty()) {
+    PrintRow(context.out, view.protection_label);
+  }
+  PrintRow(context.out, view.ip_count_label);
   std::vector<std::string> header;
   for (const AdminColumn& column : kIpColumns) {
     if (column.width > 0) header.emplace_back(column.name);
@@ -85,21 +99,30 @@ int AddIp(CommandContext& context, const std::string& server) {
 
 }  // namespace
 
-int RunIpCommand(CommandContext& context) {
+int CheckIpCommand(const CommandContext& context) {
   const std::string operation = PositionalAt(context, 0);
-  // GBK, as the window's list holds it: it appears in the question and the messages.
-  const std::string ip = Utf8ToGbk(PositionalAt(context, 2));
+  const std::string ip = PositionalAt(context, 2);
   int code = kExitOk;
   if (operation != "list" && operation != "add" && operation != "del" && operation != "clear") {
     return ReportUsageError(context, "unknown operation \"" + operation + "\"");
   }
   if (!RefuseForeignOptions(context, operation, code)) return code;
+  if (context.args.Has("--locate") && context.args.Has("--no-locate")) {
+    return ReportUsageError(context, "--locate and --no-locate exclude each other");
+  }
   if (operation == "del" && ip.empty()) {
     return ReportUsageError(context, "ip del needs the IP to delete");
   }
   if ((operation == "list" || operation == "clear") && !ip.empty()) {
     return ReportUsageError(context, "ip " + operation + " takes no IP");
   }
+  return kExitOk;
+}
+
+int RunIpCommand(CommandContext& context) {
+  const std::string operation = PositionalAt(context, 0);
+  // GBK, as the window's list holds it: it appears in the question and the messages.
+  const std::string ip = Utf8ToGbk(PositionalAt(context, 2));
   const std::string server = RequireBoundServer(context, PositionalAt(context, 1));
   if (server.empty()) return kExitRefused;
 
@@ -114,30 +137,56 @@ int RunIpCommand(CommandContext& context) {
   return actions.last_succeeded() ? kExitOk : kExitRefused;
 }
 
+int CheckSwitchCommand(const CommandContext& context) {
+  const std::string word = PositionalAt(context, 0);
+  if (word == "status" || word == "on" || word == "off") return kExitOk;
+  return ReportUsageError(context, "the first word is status, on or off, not \"" + word + "\"");
+}
+
+int CheckCdnCommand(const CommandContext& context) {
+  if (const int code = CheckSwitchCommand(context); code != kExitOk) return code;
+  const auto hosts = context.args.Value("--hosts-file");
+  if (hosts && hosts->empty()) return ReportUsageError(context, "--hosts-file needs a path");
+  if (hosts && PositionalAt(context, 0) == "status") {
+    return ReportUsageError(context, "--hosts-file only goes with cdn on or off");
+  }
+  return kExitOk;
+}
+
 int RunProtectCommand(CommandContext& context) {
-  bool on = false;
-  int code = kExitOk;
-  if (!ReadOnOff(context, on, code)) return code;
+  const std::string word = PositionalAt(context, 0);
   const std::string server = RequireBoundServer(context, PositionalAt(context, 1));
   if (server.empty()) return kExitRefused;
+  if (word == "status") {
+    // What the management window shows beside "1、正在保护的站点：".
+    const FetchResult fetched = FetchServerData(server, context.services.limits);
+    if (!fetched.connected) return ReportFailure(context, fetched.status);
+    ManagementModel model(server);
+    model.ShowReply(fetched.reply, fetched.client_address, context.services);
+    if (model.view().protection_label.empty()) {
+      return ReportFailure(context, "the server did not tell its protection state");
+    }
+    PrintRow(context.out, model.view().protection_label);
+    return kExitOk;
+  }
   ManagementActions actions(server, context.prompter, context.services);
-  actions.SwitchProtection(on);
+  actions.SwitchProtection(word == "on");
   return actions.last_succeeded() ? kExitOk : kExitRefused;
 }
 
 int RunCdnCommand(CommandContext& context) {
-  bool on = false;
-  int code = kExitOk;
-  if (!ReadOnOff(context, on, code)) return code;
+  const std::string word = PositionalAt(context, 0);
   const std::string server = RequireBoundServer(context, PositionalAt(context, 1));
   if (server.empty()) return kExitRefused;
-  AdminServices services = context.services;
-  if (const auto hosts = context.args.Value("--hosts-file")) {
-    if (hosts->empty()) return ReportUsageError(context, "--hosts-file needs a path");
-    services.hosts_path = *hosts;
+  if (word == "status") {
+    // The state of the management window's CDN check box.
+    context.out << "cdn " << (ReadCdnBinding(server) ? "on" : "off") << "\n";
+    return kExitOk;
   }
+  AdminServices services = context.services;
+  if (const auto hosts = context.args.Value("--hosts-file")) services.hosts_path = *hosts;
   ManagementActions actions(server, context.prompter, services);
-  return actions.SetCdnBinding(ReadCdnBinding(server), on) ? kExitOk : kExitRefused;
+  return actions.SetCdnBinding(ReadCdnBinding(server), word == "on") ? kExitOk : kExitRefused;
 }
 
 }  // namespace krv::cli

@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include "krvsafe/json_output.h"
 #include "krvsafe/text_table.h"
+#include "monitor/scan_cycle.h"
 #include "monitor/scan_period.h"
 
 namespace krv::cli {
@@ -13,8 +15,9 @@ constexpr int kShownColumns = kNoteColumn;
 
 }  // namespace
 
-PrintingScanView::PrintingScanView(std::ostream& out, std::ostream& err, bool show_countdown)
-    : out_(out), err_(err), show_countdown_(show_countdown) {}
+PrintingScanView::PrintingScanView(std::ostream& out, std::ostream& err, bool show_countdown,
+                                   bool json)
+    : out_(out), err_(err), show_countdown_(show_countdown), json_(json) {}
 
 void PrintingScanView::FillRows() {
   rows_ = ListServerRows();
@@ -64,11 +67,9 @@ void PrintingScanView::SetStatusText(std::string_view text) {
   // While the servers are asked the status line only changes to report an error.
   if (scanning_) {
     cycle_failed_ = true;
-    PrintLine(err_, text);
-    err_.flush();
-  } else {
-    PrintLine(out_, text);
   }
+  PrintRow(err_, text);
+  err_.flush();
 }
 
 void PrintingScanView::SetRemainingTime(int milliseconds) {
@@ -79,6 +80,7 @@ void PrintingScanView::StopCountdown() {
   scanning_ = true;
   cycle_failed_ = false;
   notifications_.clear();
+  shown_in_popup_ = 0;
 }
 
 void PrintingScanView::StartCountdown() {
@@ -91,6 +93,7 @@ void PrintingScanView::StartCountdown() {
 }
 
 void PrintingScanView::ShowNotifications(const std::vector<std::string>& texts) {
+  shown_in_popup_ = texts.size();
   PrintNotifications(texts.size());
 }
 
@@ -99,6 +102,7 @@ void PrintingScanView::LogNotification(std::string_view text) {
 }
 
 void PrintingScanView::PrintRows() {
+  if (json_) return;
   std::vector<std::string> header(kServerListHeaders.begin(),
                                   kServerListHeaders.begin() + kShownColumns);
   TextTable table(std::move(header));
@@ -109,14 +113,34 @@ void PrintingScanView::PrintRows() {
 }
 
 void PrintingScanView::PrintNotifications(std::size_t shown_in_popup) {
+  if (json_) return;
   for (std::size_t i = 0; i < notifications_.size(); ++i) {
     Print(out_, i < shown_in_popup ? "* " : "  ");
-    PrintLine(out_, notifications_[i]);
+    PrintRow(out_, notifications_[i]);
   }
   if (show_countdown_) {
-    PrintLine(out_, FormatCountdown(remaining_ms_));
+    PrintRow(out_, FormatCountdown(remaining_ms_));
   }
   out_.flush();
+}
+
+void PrintingScanView::WriteCycleJson(std::ostream& out) const {
+  Json servers = Json::array();
+  for (const ServerListRow& row : rows_) {
+    servers.push_back({{"id", MakeJsonText(row[kRowNumberColumn])},
+                       {"address", MakeJsonText(ReadServerAddress(row[kAddressColumn]))},
+                       {"note", MakeJsonText(row[kNoteColumn])},
+                       {"state", MakeJsonText(row[kStatusColumn])},
+                       {"last_contact", MakeJsonText(row[kLastTimeColumn])},
+                       {"version", MakeJsonText(row[kVersionColumn])}});
+  }
+  Json notifications = Json::array();
+  for (std::size_t i = 0; i < notifications_.size(); ++i) {
+    notifications.push_back(
+        {{"text", MakeJsonText(notifications_[i])}, {"popup", i < shown_in_popup_}});
+  }
+  WriteJson(out,
+            {{"servers", servers}, {"notifications", notifications}, {"failed", cycle_failed_}});
 }
 
 }  // namespace krv::cli

@@ -1,7 +1,8 @@
 // The scan's view on a terminal: the rows of the server list as the window fills them,
-// the status line as it changes (texts shown while servers are asked are errors, so
-// they go to standard error), and after each cycle every server's state line and the
-// composed notifications, "*" marking those the pop-up shows.
+// the status line as it changes (on standard error: texts shown while servers are
+// asked are errors, the others tell the state), and after each cycle every server's
+// state line and the composed notifications, "*" marking those the pop-up shows. In
+// the JSON form the cycle is kept for WriteCycleJson instead of printed.
 #pragma once
 
 #include <iosfwd>
@@ -17,7 +18,7 @@ namespace krv::cli {
 class PrintingScanView : public ScanView {
  public:
   // show_countdown: after each cycle say when the next one begins.
-  PrintingScanView(std::ostream& out, std::ostream& err, bool show_countdown);
+  PrintingScanView(std::ostream& out, std::ostream& err, bool show_countdown, bool json = false);
 
   // Fills the rows from the binding records.
   void FillRows();
@@ -41,6 +42,10 @@ class PrintingScanView : public ScanView {
   // status line while the servers were asked.
   bool cycle_failed() const { return cycle_failed_; }
 
+  // The last cycle as one JSON document: each server's row, the notifications and
+  // whether the cycle failed.
+  void WriteCycleJson(std::ostream& out) const;
+
  private:
   std::string* FindCell(int row, int column);
   void PrintRows();
@@ -49,6 +54,8 @@ class PrintingScanView : public ScanView {
   std::ostream& out_;
   std::ostream& err_;
   bool show_countdown_;
+  bool json_;
+  std::size_t shown_in_popup_ = 0;
   ConfigurationFollower follower_;
   std::vector<ServerListRow> rows_;
   std::string status_;

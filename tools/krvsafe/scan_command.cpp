@@ -9,12 +9,20 @@
 
 namespace krv::cli {
 
+int CheckScanCommand(const CommandContext& context) {
+  if (context.json && !context.args.Has("--once")) {
+    return ReportUsageError(context, "--json goes with scan --once");
+  }
+  return kExitOk;
+}
+
 int RunScanCommand(CommandContext& context) {
   const bool once = context.args.Has("--once");
-  PrintingScanView view(context.out, context.err, !once);
+  PrintingScanView view(context.out, context.err, !once, context.json);
   view.FillRows();
   if (once) {
     ScanCycle(view, context.services.limits).RunCycle();
+    if (context.json) view.WriteCycleJson(context.out);
     return view.cycle_failed() ? kExitRefused : kExitOk;
   }
 

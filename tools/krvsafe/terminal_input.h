@@ -1,17 +1,20 @@
-// What krvsafe needs to know about its terminal: whether a person can answer, and
-// reading a password without showing it.
+// Questions and passwords go to the controlling terminal (/dev/tty), as ssh and sudo
+// ask them: standard input and output may be files or pipes of a script while a person
+// still sits at the terminal.
 #pragma once
 
-#include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace krv::cli {
 
-// Standard input and standard error are both a terminal.
-bool IsInteractiveTerminal();
+// The process has a controlling terminal that it can open.
+bool HasControllingTerminal();
 
-// Reads one line from in while the terminal on standard input does not echo; the line
-// end is not part of the result. False at the end of the input.
-bool ReadLineWithoutEcho(std::istream& in, std::string& line);
+// Shows prompt (UTF-8) on the controlling terminal and reads one line there, without
+// echo when secret is set; the line end is not part of the result. The terminal's
+// state comes back before this returns, and also when a signal (Ctrl-C, a hang-up, a
+// kill) ends the process while it waits. False without a terminal or at its end.
+bool AskAtTerminal(std::string_view prompt, bool secret, std::string& line);
 
 }  // namespace krv::cli

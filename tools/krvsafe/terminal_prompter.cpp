@@ -1,16 +1,16 @@
 #include "krvsafe/terminal_prompter.h"
 
-#include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "foundation/text.h"
 #include "krvsafe/text_table.h"
 
 namespace krv::cli {
 
-TerminalPrompter::TerminalPrompter(std::istream& in, std::ostream& out, std::ostream& err,
-                                   bool assume_yes, bool interactive)
-    : in_(in), out_(out), err_(err), assume_yes_(assume_yes), interactive_(interactive) {}
+TerminalPrompter::TerminalPrompter(std::ostream& out, std::ostream& err, bool assume_yes,
+                                   AskFunction ask)
+    : out_(out), err_(err), assume_yes_(assume_yes), ask_(std::move(ask)) {}
 
 void TerminalPrompter::ShowMessage(std::string_view, PromptIcon icon, std::string_view text) {
   if (icon == PromptIcon::Information) {
@@ -21,31 +21,35 @@ void TerminalPrompter::ShowMessage(std::string_view, PromptIcon icon, std::strin
   err_.flush();
 }
 
-bool TerminalPrompter::AskYesNo(std::string_view caption, std::string_view text) {
-  const bool yes = Ask(caption, text);
-  declined_ = declined_ || !yes;
-  return yes;
+bool TerminalPrompter::AskYesNo(std::string_view, std::string_view text) {
+  return AskWithOwnFlag(text, "--yes", assume_yes_);
 }
 
-bool TerminalPrompter::Ask(std::string_view, std::string_view text) {
-  Print(err_, text);
-  if (assume_yes_) {
-    err_ << " [y/N] y (--yes)\n";
-    return true;
+bool TerminalPrompter::AskWithOwnFlag(std::string_view text, std::string_view flag,
+                                      bool flag_given) {
+  bool yes = false;
+  if (flag_given) {
+    Print(err_, text);
+    err_ << " [y/N] y (" << flag << ")\n";
+    yes = true;
+  } else if (!ask_) {
+    Print(err_, text);
+    err_ << "\nno terminal to answer this question: answered no (use " << flag
+         << " to answer yes)\n";
+  } else {
+    std::ostringstream prompt;
+    Print(prompt, text);
+    prompt << " [y/N] ";
+    std::string answer;
+    if (ask_(prompt.str(), false, answer)) {
+      answer = TrimBlanks(answer);
+      ToLowerText(answer);
+      yes = answer == "y" || answer == "yes";
+    }
   }
-  if (!interactive_) {
-    err_ << "\nno terminal to answer this question: answered no (use --yes to answer yes)\n";
-    return false;
-  }
-  err_ << " [y/N] " << std::flush;
-  std::string answer;
-  if (!std::getline(in_, answer)) {
-    err_ << '\n';
-    return false;
-  }
-  answer = TrimBlanks(answer);
-  ToLowerText(answer);
-  return answer == "y" || answer == "yes";
+  err_.flush();
+  declined_ = declined_ || !yes;
+  return yes;
 }
 
 void TerminalPrompter::Flush(bool failed) {

@@ -41,12 +41,42 @@ bool IsWide(char32_t point) {
 
 }  // namespace
 
+std::string MakeTerminalSafe(std::string_view utf8, bool keep_line_breaks) {
+  std::string safe;
+  safe.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (keep_line_breaks && byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
+      continue;
+    }
+    if (keep_line_breaks && byte == '\n') {
+      safe += '\n';
+    } else if (byte < 0x20 || byte == 0x7F) {
+      safe += kUnsafeMark;
+    } else if (byte == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F: the eight-bit controls, CSI and OSC among them.
+      safe += kUnsafeMark;
+      ++i;
+    } else {
+      safe += static_cast<char>(byte);
+    }
+  }
+  return safe;
+}
+
 void Print(std::ostream& out, std::string_view gbk) {
-  out << GbkToUtf8(gbk);
+  out << MakeTerminalSafe(GbkToUtf8(gbk), true);
 }
 
 void PrintLine(std::ostream& out, std::string_view gbk) {
-  out << GbkToUtf8(gbk) << '\n';
+  Print(out, gbk);
+  out << '\n';
+}
+
+void PrintRow(std::ostream& out, std::string_view gbk) {
+  out << MakeTerminalSafe(GbkToUtf8(gbk), false) << '\n';
 }
 
 int MeasureDisplayWidth(std::string_view utf8) {
@@ -63,7 +93,7 @@ TextTable::TextTable(std::vector<std::string> header) {
 
 void TextTable::AddRow(std::vector<std::string> cells) {
   for (std::string& cell : cells) {
-    cell = GbkToUtf8(TrimBlanks(cell));
+    cell = MakeTerminalSafe(GbkToUtf8(TrimBlanks(cell)), false);
   }
   rows_.push_back(std::move(cells));
 }

@@ -9,10 +9,21 @@
 
 namespace krv::cli {
 
-// Writes a GBK text as UTF-8.
+// Servers supply much of what is shown (notes, versions, addresses, log and
+// notification lines, error texts), so nothing reaches the terminal raw: every control
+// character (C0, DEL and C1) becomes kUnsafeMark, which also breaks up any escape
+// sequence. keep_line_breaks keeps LF (and turns CR LF into LF) for messages made of
+// several lines; a row never keeps one.
+inline constexpr std::string_view kUnsafeMark = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+std::string MakeTerminalSafe(std::string_view utf8, bool keep_line_breaks);
+
+// Writes a GBK text, which may span lines, as terminal-safe UTF-8.
 void Print(std::ostream& out, std::string_view gbk);
 // Print, followed by a line end.
 void PrintLine(std::ostream& out, std::string_view gbk);
+// One row of output: the text as one line (no line break of its own survives),
+// followed by a line end.
+void PrintRow(std::ostream& out, std::string_view gbk);
 
 // The terminal cells a UTF-8 text takes: wide East Asian characters count two, every
 // other character one.

@@ -1,5 +1,10 @@
 // krvsafe log and krvsafe messages: the log viewer and the message viewer.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iomanip>
 #include <ostream>
+#include <set>
 #include <span>
 
 #include "admin/reply_text.h"
@@ -7,6 +12,7 @@
 #include "foundation/datetime.h"
 #include "foundation/text.h"
 #include "krvsafe/command_context.h"
+#include "krvsafe/json_output.h"
 #include "krvsafe/recording_viewer_view.h"
 #include "krvsafe/text_table.h"
 #include "storage/local_logs.h"
@@ -25,13 +31,40 @@ struct FetchWatch {
   std::string error;
 };
 
-FetchLogFunction WatchFetches(FetchWatch& watch) {
-  return [&watch, fetch = MakeServerFetchLog()](const std::string& address, const std::string& day,
-                                                const std::string& old_size) {
+// "12.3 MB" and the like.
+std::string FormatBytes(double bytes) {
+  const char* units[] = {"bytes", "KB", "MB", "GB"};
+  std::size_t unit = 0;
+  while (bytes >= 1024 && unit + 1 < std::size(units)) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+  return text;
+}
+
+// Every download of a day is told on standard error, so that nothing is fetched
+// silently: while it runs (on a terminal) and once it is done, with its size and rate.
+FetchLogFunction WatchFetches(const CommandContext& context, FetchWatch& watch) {
+  return [&context, &watch, fetch = MakeServerFetchLog()](
+             const std::string& address, const std::string& day, const std::string& old_size) {
+    const bool listing = day == "list";
+    if (!listing && context.host.error_is_terminal) {
+      context.err << "fetching the log of " << day << " from " << address << " ..." << std::endl;
+    }
+    const auto start = std::chrono::steady_clock::now();
     std::string reply = fetch(address, day, old_size);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!ReplyContainsOk(reply) && !watch.failed) {
       watch.failed = true;
       watch.error = GetReplyErrorText(reply);
+    }
+    if (!listing && ReplyContainsOk(reply)) {
+      const double seconds = std::max(took.count(), 0.001);
+      context.err << "fetched the log of " << day << ": " << FormatBytes(reply.size()) << " in "
+                  << std::fixed << std::setprecision(1) << took.count() << " s ("
+                  << FormatBytes(reply.size() / seconds) << "/s)" << std::endl;
     }
     return reply;
   };
@@ -54,11 +87,72 @@ bool CheckDay(const CommandContext& context, const std::string& day, int& code) 
   return false;
 }
 
+// The kind named by "--kind" (ip, pass, login or onoff), or nullptr.
+const MessageKind* FindKind(std::string_view word) {
+  for (const MessageKind& candidate : kMessageKinds) {
+    if (!candidate.code.empty() && candidate.code == "(" + std::string(word) + ")") {
+      return &candidate;
+    }
+  }
+  return nullptr;
+}
+
 int FindDayRow(const std::vector<DayRow>& rows, const std::string& day) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (TrimBlanks(rows[i].day) == day) return static_cast<int>(i);
   }
   return -1;
+}
+
+// Follows "后一页" until page is shown; false when the day has fewer pages.
+template <typename Viewer>
+bool GoToPage(Viewer& viewer, int page) {
+  for (int shown = 1; shown < page && viewer.page().current() < viewer.page().count(); ++shown) {
+    viewer.FollowPageLink(PageLink::Next);
+  }
+  return viewer.page().current() == page;
+}
+
+// The entry rows asked for: one page, or with --all every page (a filtered page
+// repeats what later pages hold, so each entry is taken once).
+template <typename Viewer>
+bool CollectEntries(Viewer& viewer, const RecordingViewerView& view, bool all, int page,
+                    std::vector<EntryRow>& rows) {
+  if (!all) {
+    if (!GoToPage(viewer, page)) return false;
+    rows = view.entry_rows();
+    return true;
+  }
+  std::set<std::string> taken;
+  for (int shown = 1;; ++shown) {
+    for (const EntryRow& row : view.entry_rows()) {
+      if (taken.insert(row[0]).second) rows.push_back(row);
+    }
+    if (viewer.page().current() >= viewer.page().count()) break;
+    viewer.FollowPageLink(PageLink::Next);
+    if (viewer.page().current() <= shown) break;  // the link led nowhere
+  }
+  return true;
+}
+
+template <std::size_t N>
+void WriteEntriesJson(const CommandContext& context, const std::array<ViewerColumn, N>& names,
+                      std::string_view source, std::string_view day, const PageCursor& page,
+                      const std::vector<EntryRow>& rows) {
+  static_assert(N == std::tuple_size_v<EntryRow>);
+  constexpr std::string_view kFields[] = {"number", "date",     "time",
+                                          "server", "operator", "details"};
+  Json entries = Json::array();
+  for (const EntryRow& row : rows) {
+    Json entry = Json::object();
+    for (std::size_t i = 0; i < names.size(); ++i) entry[kFields[i]] = MakeJsonText(row[i]);
+    entries.push_back(std::move(entry));
+  }
+  Json document = {{"source", MakeJsonText(source)}, {"day", MakeJsonText(day)}};
+  if (!context.args.Has("--all")) document["page"] = page.current();
+  document["pages"] = page.count();
+  document["entries"] = std::move(entries);
+  WriteJson(context.out, document);
 }
 
 template <std::size_t N>
@@ -71,22 +165,24 @@ void PrintEntries(std::ostream& out, const std::array<ViewerColumn, N>& columns,
   table.Write(out);
 }
 
-void PrintDays(std::ostream& out, const RecordingViewerView& view) {
-  PrintLine(out, view.day_count());
+void PrintDays(const CommandContext& context, std::string_view source,
+               const RecordingViewerView& view) {
+  std::ostream& out = context.out;
+  if (context.json) {
+    Json days = Json::array();
+    for (const DayRow& row : view.day_rows()) {
+      days.push_back(
+          {{"day", MakeJsonText(row.day)}, {"cached", row.state == DayRowState::Present}});
+    }
+    WriteJson(out, {{"source", MakeJsonText(source)}, {"days", days}});
+    return;
+  }
+  PrintRow(out, view.day_count());
   TextTable table({"ID", "时间", "file"});
   for (const DayRow& row : view.day_rows()) {
     table.AddRow({row.number, row.day, row.state == DayRowState::Present ? "present" : "missing"});
   }
   table.Write(out);
-}
-
-// Follows "后一页" until page is shown; false when the day has fewer pages.
-template <typename Viewer>
-bool GoToPage(Viewer& viewer, int page) {
-  for (int shown = 1; shown < page && viewer.page().current() < viewer.page().count(); ++shown) {
-    viewer.FollowPageLink(PageLink::Next);
-  }
-  return viewer.page().current() == page;
 }
 
 int ReportMissingPage(const CommandContext& context, int page, int count) {
@@ -99,11 +195,11 @@ int FinishWithFetches(const CommandContext& context, const FetchWatch& watch) {
 }
 
 int FetchLogs(CommandContext& context, LogViewer& viewer, RecordingViewerView& view,
-              const std::string& day, const FetchWatch& watch) {
+              const std::string& source, const std::string& day, const FetchWatch& watch) {
   if (day.empty()) {
     viewer.FetchAllDays();
     if (context.prompter.declined()) return kExitRefused;
-    PrintDays(context.out, view);
+    PrintDays(context, source, view);
     return FinishWithFetches(context, watch);
   }
   const int row = FindDayRow(viewer.day_rows(), day);
@@ -121,8 +217,27 @@ int FetchLogs(CommandContext& context, LogViewer& viewer, RecordingViewerView& v
   return ReportFailure(context, view.status());
 }
 
+// The entries of the shown day: one page, or every page with --all.
+template <typename Viewer, std::size_t N>
+int PrintDayEntries(CommandContext& context, Viewer& viewer, const RecordingViewerView& view,
+                    const std::array<ViewerColumn, N>& columns, std::string_view source, int page) {
+  const bool all = context.args.Has("--all");
+  std::vector<EntryRow> rows;
+  if (!CollectEntries(viewer, view, all, page, rows)) {
+    return ReportMissingPage(context, page, viewer.page().count());
+  }
+  if (context.json) {
+    WriteEntriesJson(context, columns, source, viewer.current_day(), viewer.page(), rows);
+    return kExitOk;
+  }
+  PrintRow(context.out, view.entry_count());
+  PrintEntries(context.out, columns, rows);
+  if (!all) PrintRow(context.out, view.status());
+  return kExitOk;
+}
+
 int ShowLog(CommandContext& context, LogViewer& viewer, RecordingViewerView& view,
-            const std::string& day, int page) {
+            const std::string& source, const std::string& day, int page) {
   if (!day.empty()) {
     const int row = FindDayRow(viewer.day_rows(), day);
     if (row < 0) return ReportFailure(context, "no log of " + day);
@@ -131,16 +246,21 @@ int ShowLog(CommandContext& context, LogViewer& viewer, RecordingViewerView& vie
   if (const auto word = context.args.Value("--grep")) {
     viewer.Search(Utf8ToGbk(*word));
   }
-  if (!GoToPage(viewer, page)) return ReportMissingPage(context, page, viewer.page().count());
-  PrintLine(context.out, view.entry_count());
-  PrintEntries(context.out, kLogEntryColumns, view.entry_rows());
-  PrintLine(context.out, view.status());
-  return kExitOk;
+  return PrintDayEntries(context, viewer, view, kLogEntryColumns, source, page);
+}
+
+// --page and --all exclude each other; the page is 1 unless given.
+bool ReadPageOptions(const CommandContext& context, int& page, int& code) {
+  if (context.args.Has("--page") && context.args.Has("--all")) {
+    code = ReportUsageError(context, "--page and --all exclude each other");
+    return false;
+  }
+  return ReadPage(context, page, code);
 }
 
 }  // namespace
 
-int RunLogCommand(CommandContext& context) {
+int CheckLogCommand(const CommandContext& context) {
   const std::string operation = PositionalAt(context, 0);
   const std::string source = PositionalAt(context, 1);
   const std::string day = PositionalAt(context, 2);
@@ -149,47 +269,66 @@ int RunLogCommand(CommandContext& context) {
   if (operation != "days" && operation != "fetch" && operation != "show") {
     return ReportUsageError(context, "unknown operation \"" + operation + "\"");
   }
-  if (operation != "show" && (context.args.Has("--page") || context.args.Has("--grep"))) {
-    return ReportUsageError(context, "--page and --grep only go with log show");
+  if (operation != "show" &&
+      (context.args.Has("--page") || context.args.Has("--grep") || context.args.Has("--all"))) {
+    return ReportUsageError(context, "--page, --all and --grep only go with log show");
+  }
+  if (operation == "fetch" && context.json) {
+    return ReportUsageError(context, "--json goes with log days and log show");
   }
   if (operation == "days" && !day.empty()) {
     return ReportUsageError(context, "log days takes no DAY");
   }
-  if (!CheckDay(context, day, code) || !ReadPage(context, page, code)) return code;
-  const bool local = source == kLocalWord;
-  if (local && operation == "fetch") {
+  if (!CheckDay(context, day, code) || !ReadPageOptions(context, page, code)) return code;
+  if (source == kLocalWord && operation == "fetch") {
     return ReportUsageError(context, "only a server's logs can be fetched");
   }
+  return kExitOk;
+}
+
+int RunLogCommand(CommandContext& context) {
+  const std::string operation = PositionalAt(context, 0);
+  const std::string source = PositionalAt(context, 1);
+  const std::string day = PositionalAt(context, 2);
+  int code = kExitOk;
+  int page = 1;
+  ReadPage(context, page, code);
+  const bool local = source == kLocalWord;
   if (!local && RequireBoundServer(context, source).empty()) return kExitRefused;
 
   FetchWatch watch;
   RecordingViewerView view;
-  LogViewer viewer(view, context.prompter, WatchFetches(watch));
+  LogViewer viewer(view, context.prompter, WatchFetches(context, watch));
   viewer.Open(local ? std::string(kLocalLogSource) : source);
   viewer.Load();
-  if (operation == "fetch") return FetchLogs(context, viewer, view, day, watch);
+  if (operation == "fetch") return FetchLogs(context, viewer, view, source, day, watch);
   if (operation == "days") {
-    PrintDays(context.out, view);
+    PrintDays(context, source, view);
   } else {
-    code = ShowLog(context, viewer, view, day, page);
+    code = ShowLog(context, viewer, view, source, day, page);
     if (code != kExitOk) return code;
   }
   return FinishWithFetches(context, watch);
+}
+
+int CheckMessagesCommand(const CommandContext& context) {
+  const std::string day = PositionalAt(context, 1);
+  int code = kExitOk;
+  int page = 1;
+  if (!CheckDay(context, day, code) || !ReadPageOptions(context, page, code)) return code;
+  if (const auto word = context.args.Value("--kind"); word && FindKind(*word) == nullptr) {
+    return ReportUsageError(context, "--kind is ip, pass, login or onoff");
+  }
+  return kExitOk;
 }
 
 int RunMessagesCommand(CommandContext& context) {
   const std::string day = PositionalAt(context, 1);
   int code = kExitOk;
   int page = 1;
-  if (!CheckDay(context, day, code) || !ReadPage(context, page, code)) return code;
-  const MessageKind* kind = &kMessageKinds[0];
-  if (const auto word = context.args.Value("--kind")) {
-    kind = nullptr;
-    for (const MessageKind& candidate : kMessageKinds) {
-      if (!candidate.code.empty() && candidate.code == "(" + *word + ")") kind = &candidate;
-    }
-    if (kind == nullptr) return ReportUsageError(context, "--kind is ip, pass, login or onoff");
-  }
+  ReadPage(context, page, code);
+  const auto word = context.args.Value("--kind");
+  const MessageKind* kind = word ? FindKind(*word) : &kMessageKinds[0];
   const std::string server = RequireBoundServer(context, PositionalAt(context, 0));
   if (server.empty()) return kExitRefused;
 
@@ -210,11 +349,7 @@ int RunMessagesCommand(CommandContext& context) {
   if (const auto word = context.args.Value("--grep")) {
     viewer.Search(Utf8ToGbk(*word));
   }
-  if (!GoToPage(viewer, page)) return ReportMissingPage(context, page, viewer.page().count());
-  PrintLine(context.out, view.entry_count());
-  PrintEntries(context.out, kMessageEntryColumns, view.entry_rows());
-  PrintLine(context.out, view.status());
-  return kExitOk;
+  return PrintDayEntries(context, viewer, view, kMessageEntryColumns, server, page);
 }
 
 }  // namespace krv::cli
