@@ -54,18 +54,25 @@ int ReportUnknownCommand(std::string_view name, std::ostream& err) {
   return kExitUsage;
 }
 
-// "krvsafe help [COMMAND]".
+// "krvsafe help [COMMAND]"; global options may stand around it.
 int RunHelp(std::span<const std::string> words, std::ostream& out, std::ostream& err) {
-  if (words.empty()) {
+  Arguments args;
+  std::string error;
+  if (!args.Parse(words, GetGlobalOptions(), error)) {
+    err << "krvsafe help: " << MakeTerminalSafe(error, false) << "\n";
+    return kExitUsage;
+  }
+  const std::vector<std::string>& names = args.positional();
+  if (names.empty()) {
     Print(out, MakeOverview());
     return kExitOk;
   }
-  if (words.size() > 1) {
+  if (names.size() > 1) {
     err << "krvsafe help: one command at a time\n";
     return kExitUsage;
   }
-  const CommandInfo* command = FindCommand(words.front());
-  if (command == nullptr) return ReportUnknownCommand(words.front(), err);
+  const CommandInfo* command = FindCommand(names.front());
+  if (command == nullptr) return ReportUnknownCommand(names.front(), err);
   Print(out, MakeCommandHelp(*command));
   return kExitOk;
 }
@@ -88,7 +95,9 @@ int CheckUsage(const CommandInfo& command, const CommandContext& context) {
 
 // Standard output that could not be written (a full disk, a closed pipe) fails the run.
 int CheckOutput(std::ostream& out, std::ostream& err, int code) {
-  errno = 0;
+  // A stream that failed earlier keeps the reason of its failed write in errno as long
+  // as nothing else touched it; one that fails now sets it afresh.
+  if (out) errno = 0;
   out.flush();
   if (out) return code;
   const int reason = errno;

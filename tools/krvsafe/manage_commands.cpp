@@ -158,15 +158,14 @@ int RunProtectCommand(CommandContext& context) {
   const std::string server = RequireBoundServer(context, PositionalAt(context, 1));
   if (server.empty()) return kExitRefused;
   if (word == "status") {
-    // What the management window shows beside "1、正在保护的站点：".
+    // What the management window tells beside "1、正在保护的站点：".
     const FetchResult fetched = FetchServerData(server, context.services.limits);
     if (!fetched.connected) return ReportFailure(context, fetched.status);
     ManagementModel model(server);
     model.ShowReply(fetched.reply, fetched.client_address, context.services);
-    if (model.view().protection_label.empty()) {
-      return ReportFailure(context, "the server did not tell its protection state");
-    }
-    PrintRow(context.out, model.view().protection_label);
+    // The window shows a label only while the protection is off.
+    const std::string& label = model.view().protection_label;
+    PrintRow(context.out, label.empty() ? "protection on" : "protection off: " + label);
     return kExitOk;
   }
   ManagementActions actions(server, context.prompter, context.services);
