@@ -260,7 +260,8 @@ TEST_F(JsonTest, StatusOfProtectionAndCdn) {
   EXPECT_EQ(out(), "protection on\n");
   ASSERT_EQ(Run({"protect", "off", kServer, "--yes"}), 0) << err();
   ASSERT_EQ(Run({"protect", "status", kServer}), 0) << err();
-  EXPECT_EQ(out(), "protection off: " + Utf8(MakeProtectionLabel("-1")) + "\n");
+  // Switched off as the window does it: for an hour.
+  EXPECT_EQ(out(), "protection off: " + Utf8(MakeProtectionLabel("60")) + "\n");
 
   server_->UpdateState([](peer::PeerState& state) { state.cdn_domains = {"www.example.com"}; });
   WriteRawFile(temp_.File("hosts"), "127.0.0.1\tlocalhost\r\n");
