@@ -8,6 +8,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   grep coreutils
+  desktop-file-utils man-db bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do
