@@ -84,8 +84,7 @@ app=$XDG_DATA_HOME/krvsafe
 run "$bin/krvsafe-peer" notify --state "$state" "install-test-notice"
 krvsafe scan --once >"$home/scan.out" 2>&1 || fail "scan --once: $(cat "$home/scan.out")"
 grep -q "install-test-notice" "$home/scan.out" || fail "scan --once: $(cat "$home/scan.out")"
-krvsafe list --json | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d["servers"][0]["address"]=="127.0.0.1"' ||
-  fail "list --json"
+krvsafe list --json | grep -q '^      "address": "127.0.0.1",$' || fail "list --json"
 
 # The headless monitor of the user unit, ended as systemd ends it.
 "${as_user[@]}" "$bin/krvsafe" scan --no-pager >"$home/monitor.out" 2>&1 </dev/null &
