@@ -289,3 +289,22 @@ TEST_F(JsonTest, PlaceNamesOnlyWithLocateFromTheAppFoldersServices) {
 
 }  // namespace
 }  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+// Progress is for a person watching: only when standard error is a terminal.
+TEST_F(GlobalOptionTest, ScanProgressOnlyOnATerminal) {
+  ASSERT_EQ(Bind("127.0.0.5", DeadPort(), {"--save-on-error"}), 0) << err();
+  for (const bool terminal : {false, true}) {
+    host_.error_is_terminal = terminal;
+    ASSERT_EQ(Run({"scan", "--once"}), 1);
+    for (const std::string shown : {"\rscanned 1/2 servers", "\rscanned 2/2 servers", "\r\x1b[K"}) {
+      EXPECT_EQ(err().find(shown) != std::string::npos, terminal) << err();
+    }
+    EXPECT_EQ(out().find("scanned"), std::string::npos) << out();
+  }
+}
+
+}  // namespace
+}  // namespace krv::test

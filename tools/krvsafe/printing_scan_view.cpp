@@ -12,6 +12,8 @@ namespace {
 
 // The columns a state line shows: the hidden note is already part of the address.
 constexpr int kShownColumns = kNoteColumn;
+// What the scan writes into a row's state while it connects to the server.
+constexpr std::string_view kConnectingText = " 连接中..";
 
 }  // namespace
 
@@ -38,6 +40,11 @@ std::string PrintingScanView::GetCellText(int row, int column) {
 void PrintingScanView::SetCellText(int row, int column, std::string_view text) {
   if (std::string* cell = FindCell(row, column)) {
     *cell = text;
+  }
+  // A state other than the one shown while connecting ends the row's turn.
+  if (show_progress_ && scanning_ && column == kStatusColumn && !text.empty() &&
+      text != kConnectingText && rows_done_.insert(row).second) {
+    err_ << "\rscanned " << rows_done_.size() << "/" << rows_.size() << " servers" << std::flush;
   }
 }
 
@@ -85,6 +92,11 @@ void PrintingScanView::StopCountdown() {
 
 void PrintingScanView::StartCountdown() {
   scanning_ = false;
+  if (!rows_done_.empty()) {
+    // Erases the progress line: carriage return, then the erase-line control.
+    err_ << "\r\x1b[K" << std::flush;
+    rows_done_.clear();
+  }
   PrintRows();
   // Notifications come next, when there are any; without them the cycle ends here.
   if (notifications_.empty()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class PrintingScanView : public ScanView {
 
   // Fills the rows from the binding records.
   void FillRows();
+  // On a terminal: how many servers of the cycle are done, on one line of standard
+  // error that is cleared when the cycle ends.
+  void ShowProgress(bool show) { show_progress_ = show; }
 
   // Read once per cycle: the rows are filled again first when the configuration file
   // has changed since.
@@ -55,6 +59,8 @@ class PrintingScanView : public ScanView {
   std::ostream& err_;
   bool show_countdown_;
   bool json_;
+  bool show_progress_ = false;
+  std::set<int> rows_done_;
   std::size_t shown_in_popup_ = 0;
   ConfigurationFollower follower_;
   std::vector<ServerListRow> rows_;

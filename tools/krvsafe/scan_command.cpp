@@ -19,6 +19,7 @@ int CheckScanCommand(const CommandContext& context) {
 int RunScanCommand(CommandContext& context) {
   const bool once = context.args.Has("--once");
   PrintingScanView view(context.out, context.err, !once, context.json);
+  view.ShowProgress(context.host.error_is_terminal);
   view.FillRows();
   if (once) {
     ScanCycle(view, context.services.limits).RunCycle();
