@@ -308,3 +308,21 @@ TEST_F(GlobalOptionTest, ScanProgressOnlyOnATerminal) {
 
 }  // namespace
 }  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+// Every download is told with its size, on a terminal also while it runs.
+TEST_F(GlobalOptionTest, DownloadsAreToldOnStandardError) {
+  for (const bool terminal : {false, true}) {
+    ASSERT_TRUE(server_->SetDayLog("2024-05-01", "2024-05-01 09:00:00 svc ops x\r\n"));
+    host_.error_is_terminal = terminal;
+    ASSERT_EQ(Run({"log", "fetch", kServer, "--yes"}), 0) << err();
+    EXPECT_NE(err().find("fetched the log of 2024-05-01: "), std::string::npos) << err();
+    EXPECT_EQ(err().find("\r\x1b[K") != std::string::npos, terminal) << err();
+    EXPECT_EQ(out().find("fetched"), std::string::npos) << out();
+  }
+}
+
+}  // namespace
+}  // namespace krv::test

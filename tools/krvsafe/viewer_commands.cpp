@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <iomanip>
 #include <ostream>
 #include <set>
@@ -44,17 +46,36 @@ std::string FormatBytes(double bytes) {
   return text;
 }
 
+// Runs the download on a thread of its own and tells, once a second, how long it has
+// been running, so a large day never leaves the terminal silent; the line is erased
+// when the download ends.
+std::string FetchShowingTime(std::ostream& err, const std::function<std::string()>& fetch,
+                             const std::string& what) {
+  auto running = std::async(std::launch::async, fetch);
+  for (int seconds = 0;
+       running.wait_for(std::chrono::seconds(seconds == 0 ? 0 : 1)) != std::future_status::ready;
+       ++seconds) {
+    err << "\r" << what << " ... " << seconds << " s" << std::flush;
+  }
+  err << "\r\x1b[K" << std::flush;
+  return running.get();
+}
+
 // Every download of a day is told on standard error, so that nothing is fetched
 // silently: while it runs (on a terminal) and once it is done, with its size and rate.
 FetchLogFunction WatchFetches(const CommandContext& context, FetchWatch& watch) {
   return [&context, &watch, fetch = MakeServerFetchLog()](
              const std::string& address, const std::string& day, const std::string& old_size) {
     const bool listing = day == "list";
-    if (!listing && context.host.error_is_terminal) {
-      context.err << "fetching the log of " << day << " from " << address << " ..." << std::endl;
-    }
     const auto start = std::chrono::steady_clock::now();
-    std::string reply = fetch(address, day, old_size);
+    std::string reply;
+    if (!listing && context.host.error_is_terminal) {
+      reply = FetchShowingTime(
+          context.err, [&] { return fetch(address, day, old_size); },
+          "fetching the log of " + day + " from " + address);
+    } else {
+      reply = fetch(address, day, old_size);
+    }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!ReplyContainsOk(reply) && !watch.failed) {
       watch.failed = true;
