@@ -66,15 +66,7 @@ std::string CheckPasswordEntries(std::string_view first, std::string_view second
 }
 
 std::string LowerPassword(std::string_view password) {
-  std::string lowered(password);
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    if (IsLeadByte(lowered[i])) {
-      ++i;
-    } else if (lowered[i] >= 'A' && lowered[i] <= 'Z') {
-      lowered[i] = static_cast<char>(lowered[i] - 'A' + 'a');
-    }
-  }
-  return lowered;
+  return LowerAsciiLetters(password);
 }
 
 bool IsFullWavePath(std::string_view path) {
