@@ -48,7 +48,7 @@ TEST_F(UsageTest, BadUsageExitsTwoBeforeTouchingAnything) {
 
 TEST_F(UsageTest, HelpGoesToStandardOutput) {
   for (const char* command :
-       {"list", "bind", "unbind", "scan", "ip", "protect", "cdn", "log", "messages"}) {
+       {"list", "bind", "unbind", "scan", "ip", "protect", "cdn", "log", "messages", "settings"}) {
     EXPECT_EQ(Run({command, "--help"}), 0) << command;
     EXPECT_NE(out().find(std::string("usage: krvsafe ") + command), std::string::npos) << out();
     EXPECT_NE(out().find("--app-dir DIR"), std::string::npos);

@@ -49,6 +49,7 @@ std::string RequireBoundServer(const CommandContext& context, std::string_view a
 // reporting.
 int CheckBindCommand(const CommandContext& context);
 int CheckScanCommand(const CommandContext& context);
+int CheckSettingsCommand(const CommandContext& context);
 int CheckIpCommand(const CommandContext& context);
 int CheckSwitchCommand(const CommandContext& context);
 int CheckCdnCommand(const CommandContext& context);
@@ -65,5 +66,6 @@ int RunProtectCommand(CommandContext& context);
 int RunCdnCommand(CommandContext& context);
 int RunLogCommand(CommandContext& context);
 int RunMessagesCommand(CommandContext& context);
+int RunSettingsCommand(CommandContext& context);
 
 }  // namespace krv::cli

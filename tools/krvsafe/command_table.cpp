@@ -23,6 +23,7 @@ constexpr std::array kIpOptions{OptionSpec{"--forever"}, OptionSpec{"--locate"},
 constexpr std::array kCdnOptions{OptionSpec{"--hosts-file", true}};
 constexpr std::array kLogOptions{OptionSpec{"--page", true}, OptionSpec{"--all"},
                                  OptionSpec{"--grep", true}};
+constexpr std::array kSettingsOptions{OptionSpec{"--password-stdin"}};
 constexpr std::array kMessageOptions{OptionSpec{"--page", true}, OptionSpec{"--all"},
                                      OptionSpec{"--grep", true}, OptionSpec{"--kind", true}};
 
@@ -35,7 +36,7 @@ constexpr std::string_view kGlobalHelp =
     "                  ${XDG_DATA_HOME:-~/.local/share}/krvsafe\n"
     "  --yes           answer yes to every confirmation\n"
     "  --json          print one JSON document (list, scan --once, ip list, log days,\n"
-    "                  log show, messages)\n"
+    "                  log show, messages, settings get)\n"
     "  --no-pager      never page long output ($PAGER, else less -R, on a terminal)\n"
     "  -h, --help      this text\n"
     "  -V, --version   the version\n";
@@ -124,6 +125,23 @@ constexpr std::array kCommands{
                 "letter case.\n",
                 kMessageOptions, 1, 2, false, true, true, &CheckMessagesCommand,
                 &RunMessagesCommand},
+    CommandInfo{"settings", "show or change the scan period and the notification settings",
+                "usage: krvsafe settings [get [NAME]] [--json]\n"
+                "       krvsafe settings set period 1|3|5\n"
+                "       krvsafe settings set autorun|popup on|off\n"
+                "       krvsafe settings set sound on|off [PATH]\n"
+                "       krvsafe settings set openpass [--password-stdin]\n"
+                "\n"
+                "The settings of the window client's settings dialog, checked, logged and\n"
+                "saved as there: period is the scan period in minutes; autorun starts the\n"
+                "window client with the desktop session; popup shows new notifications in\n"
+                "the pop-up; sound plays PATH (an absolute path to a .wav file; without\n"
+                "PATH the stored one) when notifications arrive; openpass guards the\n"
+                "opening of the window client: it is typed twice at the terminal, or read\n"
+                "as one line from standard input, and an empty one removes it. \"get\"\n"
+                "tells whether there is one, never the password itself.\n",
+                kSettingsOptions, 0, 4, false, true, false, &CheckSettingsCommand,
+                &RunSettingsCommand},
 };
 
 // Letters inserted, removed, changed or two neighbours swapped.
