@@ -212,7 +212,6 @@ TEST_F(JsonTest, ServerTextsNeverReachTheTerminalRaw) {
 
 TEST_F(JsonTest, LongOutputGoesThroughThePagerOnlyOnATerminal) {
   const std::string paged = temp_.File("paged.txt");
-  host_.pager = "cat > '" + paged + "'";
   const struct {
     bool terminal;
     std::vector<std::string> args;
@@ -225,11 +224,17 @@ TEST_F(JsonTest, LongOutputGoesThroughThePagerOnlyOnATerminal) {
   for (const auto& c : cases) {
     DeleteFileQuiet(paged);
     host_.output_is_terminal = c.terminal;
+    host_.pager = "cat > '" + paged + "'";
     ASSERT_EQ(Run(c.args), 0) << err();
     const std::string shown = c.through_pager ? ReadRawFile(paged) : out();
     EXPECT_NE(shown.find("127.0.0.1"), std::string::npos) << c.args[0] << c.terminal;
     EXPECT_EQ(c.through_pager ? out() : ReadRawFile(paged), "") << c.args[0] << c.terminal;
   }
+  // A pager that is not installed: the output is printed all the same.
+  host_.output_is_terminal = true;
+  host_.pager = "no-such-pager-krvsafe";
+  ASSERT_EQ(Run({"list"}), 0) << err();
+  EXPECT_NE(out().find("127.0.0.1"), std::string::npos) << out();
 }
 
 // Standard output on a full disk (as /dev/full is).

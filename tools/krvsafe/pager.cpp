@@ -87,7 +87,8 @@ bool WriteThroughPager(const std::string& pager, std::string_view text) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return true;
+  // The shell's answer for a pager that is not installed: it read nothing.
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 
 }  // namespace krv::cli

@@ -14,7 +14,7 @@ std::string ChoosePager();
 
 // Runs pager through /bin/sh and writes text to it, then waits for it to end. A pager
 // that quits early ends the writing without an error. False when the pager could not
-// be started: the caller then writes the text itself.
+// be started or is not installed: the caller then writes the text itself.
 bool WriteThroughPager(const std::string& pager, std::string_view text);
 
 }  // namespace krv::cli
