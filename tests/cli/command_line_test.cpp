@@ -6,8 +6,10 @@
 #include "admin/management_model.h"
 #include "cli_fixture.h"
 #include "foundation/files.h"
+#include "foundation/scramble.h"
 #include "krvsafe-peer/peer_state.h"
 #include "krvsafe/text_table.h"
+#include "storage/builtin_keys.h"
 #include "system/ini_reader.h"
 #include "system/loopback_http.h"
 
@@ -327,6 +329,27 @@ TEST_F(GlobalOptionTest, DownloadsAreToldOnStandardError) {
     EXPECT_EQ(err().find("\r\x1b[K") != std::string::npos, terminal) << err();
     EXPECT_EQ(out().find("fetched"), std::string::npos) << out();
   }
+}
+
+}  // namespace
+}  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+// The key settings of the app folder's own KrvSafeClient.ini are in force from the first
+// file the run touches: a configuration made under an overridden key can't be read
+// once the override is gone.
+TEST_F(CommandLineTest, TheAppFoldersSecuritySettingsMakeTheConfiguration) {
+  const std::string ini = temp_.File("KrvSafeClient.ini");
+  ASSERT_TRUE(CIniReader(ini).WriteValue(
+      ScrambleText("0123456789abcdef", kBuiltinKeyK1, kBuiltinKeyK2, kBuiltinKeyInitial),
+      "ConfigKeyConstant", "Security"));
+  ASSERT_EQ(BindPeer(), 0) << err();
+  ASSERT_EQ(Run({"list"}), 0) << err();
+  ASSERT_TRUE(CIniReader(ini).WriteValue("", "ConfigKeyConstant", "Security"));
+  EXPECT_EQ(Run({"list"}), 1);
+  EXPECT_NE(err().find("cannot read the configuration"), std::string::npos) << err();
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 namespace krv::cli {
 
 int ReportUsageError(const CommandContext& context, std::string_view message) {
-  context.err << "krvsafe " << context.command << ": " << message << "\n(see krvsafe "
-              << context.command << " --help)\n";
+  // The message may quote words of the command line as they were typed.
+  context.err << "krvsafe " << context.command << ": " << MakeTerminalSafe(message, false)
+              << "\n(see krvsafe " << context.command << " --help)\n";
   return kExitUsage;
 }
 
