@@ -152,7 +152,8 @@ int RunCommand(const CommandInfo& command, std::vector<std::string> words, std::
   }
 
   const int code = command.run(context);
-  prompter.Flush(code != kExitOk);
+  // Standard output holds nothing but the JSON document when one is asked for.
+  prompter.Flush(code != kExitOk || context.json);
   if (paged && !WriteThroughPager(host.pager, collected.str())) out << collected.str();
   return CheckOutput(out, err, code);
 }
