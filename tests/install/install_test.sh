@@ -7,6 +7,7 @@
 # completion completes, and CPack makes a Debian package of the same files.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+umask 022
 build=$1
 source=$2
 
@@ -19,6 +20,7 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,6 +46,8 @@ for file in usr/bin/krvsafe usr/bin/krvsafe-peer usr/share/man/man1/krvsafe.1 \
   [[ -f $stage/$file ]] || fail "not installed: $file"
 done
 bin=$stage/usr/bin
+# As installed by a package: the program's folder is not the user's to write.
+chmod a-w "$bin"
 
 # An ordinary user: the tests run as root, who may write anywhere, so the programs run
 # as "nobody" with a home of their own in the temporary folder.
