@@ -104,8 +104,7 @@ void MainWindow::BuildBanner() {
   logo->setAutoRaise(true);
   logo->setCursor(Qt::PointingHandCursor);
   logo->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-  connect(logo, &QToolButton::clicked, this,
-          [this] { OpenPage(static_cast<int>(WebPage::Product)); });
+  connect(logo, &QToolButton::clicked, this, [this] { OpenPage(WebPage::Product); });
   row->addWidget(logo);
 
   auto* names = new QVBoxLayout;
@@ -137,8 +136,7 @@ void MainWindow::BuildBanner() {
   connect(settings, &QPushButton::clicked, this, &MainWindow::openSettingsDialog);
   connect(messages, &QPushButton::clicked, this, [this] { openMessageViewer(selectedAddress()); });
   connect(logs, &QPushButton::clicked, this, [this] { openLogViewer(selectedAddress()); });
-  connect(help, &QPushButton::clicked, this,
-          [this] { OpenPage(static_cast<int>(WebPage::HelpCenter)); });
+  connect(help, &QPushButton::clicked, this, [this] { OpenPage(WebPage::HelpCenter); });
   connect(minimise, &QPushButton::clicked, this, &MainWindow::minimiseWindow);
   connect(hide, &QPushButton::clicked, this, &MainWindow::closeToTray);
   for (QPushButton* button : {settings, messages, logs, help}) {
@@ -216,8 +214,7 @@ void MainWindow::BuildFooter() {
     link->SetTextColour(Qt::white);
     row->addWidget(link);
   }
-  connect(feedback, &LinkLabel::clicked, this,
-          [this] { OpenPage(static_cast<int>(WebPage::Feedback)); });
+  connect(feedback, &LinkLabel::clicked, this, [this] { OpenPage(WebPage::Feedback); });
   connect(upgrade, &LinkLabel::clicked, this, &MainWindow::versionCheckRequested);
 
   auto* add = new QPushButton(FromGbk("添加绑定"), footer);
@@ -444,8 +441,8 @@ void MainWindow::OpenAppFolder() {
       });
 }
 
-void MainWindow::OpenPage(int page) {
-  OpenWebPage(static_cast<WebPage>(page), services_);
+void MainWindow::OpenPage(WebPage page) {
+  OpenWebPage(page, services_);
 }
 
 void MainWindow::StartShowRequestTimer(ShowRequestReason reason) {

@@ -29,6 +29,7 @@
 #include "monitor/show_request.h"
 #include "system/maker_services.h"
 #include "system/user_message.h"
+#include "system/web_links.h"
 
 namespace krv {
 class ScanWorker;
@@ -141,7 +142,7 @@ class MainWindow : public QWidget {
   void OpenHostsFile();
   void ClearDnsCache();
   void OpenAppFolder();
-  void OpenPage(int page);
+  void OpenPage(WebPage page);
   void StartShowRequestTimer(ShowRequestReason reason);
   void CheckShowRequest();
   void ShowNormalFromRequest();
