@@ -73,7 +73,6 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
           &MainWindow::notificationsArrived);
   fillServerList();
 
-  show_request_timer_.setSingleShot(false);
   connect(&show_request_timer_, &QTimer::timeout, this, &MainWindow::CheckShowRequest);
 
   if (options_.start_scan) {
@@ -187,7 +186,7 @@ void MainWindow::BuildServerList() {
   }
   connect(list_, &QTableView::doubleClicked, this, [this] { ManageServer(); });
   connect(list_, &QTableView::customContextMenuRequested, this, [this](const QPoint& position) {
-    ShowServerListMenu(list_->viewport()->mapToGlobal(position));
+    list_menu_->popup(list_->viewport()->mapToGlobal(position));
   });
   column->addWidget(list_, 1);
   static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
@@ -261,10 +260,6 @@ void MainWindow::BuildServerListMenu() {
           &MainWindow::ClearDnsCache);
   connect(AddMenuAction(list_menu_, "打开软件目录"), &QAction::triggered, this,
           &MainWindow::OpenAppFolder);
-}
-
-void MainWindow::ShowServerListMenu(const QPoint& position) {
-  list_menu_->popup(position);
 }
 
 std::optional<int> MainWindow::showRequestInterval() const {

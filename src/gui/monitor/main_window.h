@@ -133,7 +133,6 @@ class MainWindow : public QWidget {
   void BuildServerList();
   void BuildFooter();
   void BuildServerListMenu();
-  void ShowServerListMenu(const QPoint& position);
 
   void AddBinding();
   void ChangeBinding();
