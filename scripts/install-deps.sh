@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   grep coreutils
   desktop-file-utils man-db bash-completion
+  qt6-base-dev qt6-multimedia-dev libqt6svg6 xvfb xauth trayer xdotool imagemagick
+  fonts-noto-cjk
 )
 missing=()
 for p in "${packages[@]}"; do
