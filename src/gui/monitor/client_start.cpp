@@ -21,8 +21,8 @@
 
 namespace krv::gui {
 
-std::string ChooseClientAppDir(const StartOptions& options) {
-  return options.app_dir;
+AppDirChoice ChooseClientAppDir(const StartOptions& options) {
+  return ChooseAppDir(options.app_dir);
 }
 
 ClientStartSettings MakeDefaultStartSettings() {
@@ -54,7 +54,12 @@ std::optional<int> ClientStart::Begin() {
     ReportStartError(options_.error);
     return 2;
   }
-  SetAppDir(ChooseClientAppDir(options_));
+  const AppDirChoice app_dir = ChooseClientAppDir(options_);
+  if (!app_dir.error.empty()) {
+    ReportStartError("无法使用软件目录：" + app_dir.error);
+    return 1;
+  }
+  SetAppDir(app_dir.folder);
   if (options_.auto_start) {
     // The desktop of a fresh log-on settles first.
     std::this_thread::sleep_for(std::chrono::milliseconds(settings_.auto_start_pause_ms));

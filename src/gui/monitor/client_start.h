@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "channel/exchange_limits.h"
+#include "foundation/app_dir.h"
 #include "gui/common/qt_prompter.h"
 #include "gui/common/quit_signals.h"
 #include "gui/monitor/open_password_dialog.h"
@@ -25,9 +26,9 @@ namespace krv::gui {
 
 class MainWindow;
 
-// The app folder of this run: the folder given with --app-dir, else the executable's
-// own (the empty text). The one place that decides it.
-std::string ChooseClientAppDir(const StartOptions& options);
+// The app folder of this run, by the rule krvsafe follows too (--app-dir, the
+// environment, a portable folder, else the user's data folder).
+AppDirChoice ChooseClientAppDir(const StartOptions& options);
 
 struct ClientStartSettings {
   int splash_ms = 1000;
