@@ -17,6 +17,7 @@
 #include "foundation/text.h"
 #include "monitor/prompter.h"
 #include "viewers/day_lines.h"
+#include "viewers/day_log_download.h"
 #include "viewers/log_fetch.h"
 #include "viewers/viewer_paging.h"
 #include "viewers/viewer_view.h"
@@ -51,6 +52,10 @@ class LogViewer {
   // Fills the source entries (sorted, the local one first) and takes viewer_address as
   // the source, selecting its entry or else the first one.
   void Open(std::string_view viewer_address);
+  // How downloads report their bytes and learn that they are to stop. A window that
+  // runs the viewer's commands on a worker sets it once; a cancelled download leaves
+  // its day as it was and ends the loops over several days.
+  void SetDownloadControl(DownloadControl control) { control_ = std::move(control); }
   const std::vector<std::string>& source_entries() const { return source_entries_; }
   int selected_source() const { return selected_source_; }
   // A source entry was chosen (its box text): "address（note）" or an address.
@@ -78,7 +83,7 @@ class LogViewer {
   // the server's error text, empty on success.
   std::string GetLogList(std::set<std::string>& days);
   // Downloads one day into path: "ok", "same", "err:" + the server's text, or empty for
-  // an empty day or "list".
+  // an empty day or "list" and for a cancelled download.
   std::string DownloadDayLog(const std::string& day, const std::string& path);
 
   const std::string& source() const { return source_; }
@@ -99,7 +104,6 @@ class LogViewer {
   void LoadCurrentDay();
   void ShowPage(int page);
   EntryRow MakeEntryRow(int number, const TextList& fields) const;
-  bool WriteCacheFile(const std::string& path, const std::string& content) const;
   bool HasFile(const DayRow& row) const;
   void DownloadRow(int row);
   void DownloadMissingDays();
@@ -107,6 +111,7 @@ class LogViewer {
   ViewerView& view_;
   Prompter& prompter_;
   FetchLogFunction fetch_;
+  DownloadControl control_;
   std::string log_folder_;
 
   std::vector<std::string> source_entries_;
