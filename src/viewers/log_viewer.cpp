@@ -13,7 +13,6 @@
 namespace krv {
 namespace {
 
-constexpr std::string_view kPromptCaption = "Korvan";
 constexpr std::string_view kDetailCaption = "详细日志（摁下Ctrl+C可复制文字内容）";
 constexpr std::size_t kDayLength = 10;
 constexpr int kShortestListedDay = 4;
@@ -350,12 +349,17 @@ void LogViewer::DownloadRow(int row) {
   view_.SetDayRowState(row, day_row.state);
 }
 
+std::string LogViewer::MakeFetchAllQuestion() const {
+  return "即将从服务器 " + source_ + " 获取所有日志吗？\n\n提醒：该操作可能耗时较长。";
+}
+
 void LogViewer::FetchAllDays() {
-  const std::string question =
-      "即将从服务器 " + source_ + " 获取所有日志吗？\n\n提醒：该操作可能耗时较长。";
-  if (!prompter_.AskYesNo(kPromptCaption, question)) {
-    return;
+  if (prompter_.AskYesNo(kLogViewerCaption, MakeFetchAllQuestion())) {
+    FetchAllDaysConfirmed();
   }
+}
+
+void LogViewer::FetchAllDaysConfirmed() {
   for (int row = 0; row < static_cast<int>(day_rows_.size()) && !control_.Cancelled(); ++row) {
     day_rows_[row].state = DayRowState::Fetching;
     view_.SetDayRowState(row, DayRowState::Fetching);

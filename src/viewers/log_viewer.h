@@ -26,6 +26,8 @@ namespace krv {
 
 // The source entry of the client's own operation logs.
 inline constexpr std::string_view kLocalLogSource = " - 本地 - ";
+// The caption of the viewer's question.
+inline constexpr std::string_view kLogViewerCaption = "Korvan";
 
 inline constexpr std::array<ViewerColumn, 3> kLogDayColumns{{
     {"ID", 28},
@@ -70,6 +72,10 @@ class LogViewer {
   void RefetchDay(int row);
   // "获取该服务器所有日志", after a yes to the question.
   void FetchAllDays();
+  // The two halves of FetchAllDays for a window that asks on its own thread and
+  // downloads on a worker.
+  std::string MakeFetchAllQuestion() const;
+  void FetchAllDaysConfirmed();
   // "检索" and every change of the keyword box.
   void Search(std::string_view keyword_text);
   void FollowPageLink(PageLink link);
