@@ -1,0 +1,340 @@
+#include "gui/viewers/viewer_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "gui/common/dialog_fonts.h"
+#include "gui/common/gbk_text.h"
+#include "gui/common/link_label.h"
+#include "gui/viewers/sort_color_list.h"
+
+namespace krv::gui {
+namespace {
+
+QColor ToColour(DayRowState state) {
+  const std::uint32_t colour = GetDayRowColour(state);  // 0x00BBGGRR
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+constexpr PageLink kPageLinks[] = {PageLink::First, PageLink::Previous, PageLink::Next,
+                                   PageLink::Last};
+constexpr std::string_view kPageLinkTexts[] = {"首页", "前一页", "后一页", "尾页"};
+
+QPushButton* MakeWindowButton(std::string_view text, std::string_view tooltip, QWidget* parent) {
+  auto* button = new QPushButton(FromGbk(text), parent);
+  button->setToolTip(FromGbk(tooltip).toHtmlEscaped());
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(const Columns& columns, QWidget* parent) : SkinnedDialog(parent) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlag(Qt::WindowMaximizeButtonHint);
+  setSizeGripEnabled(true);
+  setFont(DialogFont());
+  buildControls(columns);
+  connect(&watcher_, &QFutureWatcher<void>::finished, this, &ViewerWindow::finishCommand);
+  setTitleText(FromGbk(MakeViewerTitle({})));
+  resize(1000, 620);
+}
+
+ViewerWindow::~ViewerWindow() = default;
+
+void ViewerWindow::buildControls(const Columns& columns) {
+  top_band_ = new QWidget(this);
+  day_list_ = new SortColorListView(this);
+  day_list_->setHeading(columns.day_heading);
+  const QFont list_font(FromGbk("宋体"), 9);
+  day_list_->setFont(list_font);
+  day_list_->verticalHeader()->setDefaultSectionSize(18);
+  day_list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(day_list_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    if (!busy_) showDay(day_list_->modelRow(index.row()));
+  });
+  connect(day_list_, &QWidget::customContextMenuRequested, this, &ViewerWindow::showDayMenu);
+
+  entry_list_ = new QTableWidget(0, static_cast<int>(columns.entry_count), this);
+  QStringList names;
+  for (std::size_t i = 0; i < columns.entry_count; ++i) {
+    names.append(FromGbk(columns.entries[i].name));
+  }
+  entry_list_->setHorizontalHeaderLabels(names);
+  for (std::size_t i = 0; i < columns.entry_count; ++i) {
+    entry_list_->setColumnWidth(static_cast<int>(i), columns.entries[i].width);
+  }
+  entry_list_->setFont(list_font);
+  entry_list_->verticalHeader()->hide();
+  entry_list_->verticalHeader()->setDefaultSectionSize(18);
+  entry_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  entry_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  entry_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  entry_list_->setWordWrap(false);
+  entry_list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(entry_list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    if (!busy_) showEntryDetails(row);
+  });
+  connect(entry_list_, &QWidget::customContextMenuRequested, this, &ViewerWindow::showEntryMenu);
+  entry_columns_right_.clear();
+  for (std::size_t i = 0; i < columns.entry_count; ++i) {
+    entry_columns_right_.append(columns.entries[i].right_aligned);
+  }
+
+  keyword_label_ = new QLabel(FromGbk("关键词"), this);
+  keyword_box_ = new QLineEdit(this);
+  search_button_ = new QPushButton(FromGbk("检索"), this);
+  connect(keyword_box_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { search(text); });
+  connect(search_button_, &QPushButton::clicked, this, [this] { search(keyword_box_->text()); });
+
+  status_line_ = new QLabel(this);
+  status_line_->setTextFormat(Qt::PlainText);
+  day_count_label_ = new QLabel(FromGbk("日期："), this);
+  day_count_label_->setTextFormat(Qt::PlainText);
+  entry_count_label_ = new QLabel(this);
+  entry_count_label_->setTextFormat(Qt::PlainText);
+
+  for (std::size_t i = 0; i < std::size(kPageLinks); ++i) {
+    auto* link = new LinkLabel(FromGbk(kPageLinkTexts[i]), this);
+    const PageLink which = kPageLinks[i];
+    connect(link, &LinkLabel::clicked, this, [this, which] { followPageLink(which); });
+    page_links_.append(link);
+  }
+
+  close_button_ = MakeWindowButton("X", "关闭窗口", this);
+  restore_button_ = MakeWindowButton("=", "还原窗口大小", this);
+  maximize_button_ = MakeWindowButton("口", "最大化窗口", this);
+  connect(close_button_, &QPushButton::clicked, this, &QWidget::close);
+  connect(restore_button_, &QPushButton::clicked, this, &QWidget::showNormal);
+  connect(maximize_button_, &QPushButton::clicked, this, &QWidget::showMaximized);
+
+  download_bar_ = new QProgressBar(this);
+  download_bar_->setTextVisible(true);
+  download_bar_->hide();
+  cancel_button_ = new QPushButton(FromGbk("取消下载"), this);
+  cancel_button_->hide();
+  connect(cancel_button_, &QPushButton::clicked, this, [this] {
+    cancelDownload();
+    cancel_button_->setEnabled(false);
+  });
+}
+
+LinkLabel* ViewerWindow::pageLink(PageLink link) const {
+  return page_links_.at(static_cast<qsizetype>(link));
+}
+
+void ViewerWindow::placeControls() {
+  const int w = width();
+  const int h = height();
+  top_band_->setGeometry(0, 0, w, 36);
+  close_button_->setGeometry(w - 34, 8, 24, 24);
+  maximize_button_->setGeometry(w - 68, 8, 24, 24);
+  restore_button_->setGeometry(w - 68, 8, 24, 24);
+  restore_button_->setVisible(isMaximized());
+  maximize_button_->setVisible(!isMaximized());
+
+  download_bar_->setGeometry(std::max(420, w - 480), 42, 300, 22);
+  cancel_button_->setGeometry(std::max(420, w - 480) + 306, 42, 80, 22);
+
+  day_count_label_->setGeometry(8, 70, 170, 16);
+  entry_count_label_->setGeometry(186, 70, std::max(0, w - 196), 16);
+  day_list_->setGeometry(8, 88, 170, std::max(0, h - 50 - 88));
+  entry_list_->setGeometry(186, 88, std::max(0, w - 10 - 186), std::max(0, h - 50 - 88));
+  placeEntryColumns(w);
+
+  status_line_->setGeometry(8, h - 28, 340, 15);
+  keyword_label_->setGeometry(356, h - 28, 44, 15);
+  keyword_box_->setGeometry(402, h - 31, 170, 20);
+  search_button_->setGeometry(578, h - 31, 50, 20);
+  int x = 640;
+  for (LinkLabel* link : page_links_) {
+    link->setGeometry(x, h - 28, 48, 15);
+    x += 52;
+  }
+}
+
+void ViewerWindow::placeEntryColumns(int) {}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event) {
+  SkinnedDialog::resizeEvent(event);
+  if (!isMinimized()) {
+    placeControls();
+  }
+}
+
+void ViewerWindow::changeEvent(QEvent* event) {
+  SkinnedDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) {
+    placeControls();
+  }
+}
+
+void ViewerWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  SkinnedDialog::mouseDoubleClickEvent(event);
+  toggleMaximized();
+}
+
+void ViewerWindow::toggleMaximized() {
+  if (isMaximized()) {
+    showNormal();
+  } else {
+    showMaximized();
+  }
+}
+
+void ViewerWindow::setStatusText(const QString& text) {
+  status_line_->setText(text);
+}
+
+void ViewerWindow::setTitleText(const QString& title) {
+  setWindowTitle(title);
+}
+
+void ViewerWindow::setDayCountText(const QString& text) {
+  day_count_label_->setText(text);
+}
+
+void ViewerWindow::setEntryCountText(const QString& text) {
+  entry_count_label_->setText(text);
+}
+
+void ViewerWindow::setDayRows(const QList<ViewerDayRow>& rows) {
+  ColorListModel& model = day_list_->rows();
+  model.clearRows();
+  for (const ViewerDayRow& row : rows) {
+    model.setColours(Qt::black, ToColour(row.state));
+    model.addRow(row.cells);
+  }
+  day_list_->resort();
+}
+
+void ViewerWindow::setDayRowState(int row, DayRowState state) {
+  day_list_->rows().setRowColours(row, Qt::black, ToColour(state));
+}
+
+void ViewerWindow::selectDayRow(int row) {
+  day_list_->selectModelRow(row);
+}
+
+void ViewerWindow::setEntryRows(const QList<QStringList>& rows) {
+  entry_list_->setUpdatesEnabled(false);
+  entry_list_->clearContents();
+  entry_list_->setRowCount(static_cast<int>(rows.size()));
+  for (int row = 0; row < rows.size(); ++row) {
+    for (int column = 0; column < rows[row].size() && column < entry_list_->columnCount();
+         ++column) {
+      auto* item = new QTableWidgetItem(rows[row][column]);
+      if (entry_columns_right_.value(column)) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
+      entry_list_->setItem(row, column, item);
+    }
+  }
+  entry_list_->setUpdatesEnabled(true);
+}
+
+void ViewerWindow::setPagingEnabled(bool enabled) {
+  for (LinkLabel* link : page_links_) {
+    link->setEnabled(enabled);
+  }
+}
+
+void ViewerWindow::showDownloadProgress(std::uint64_t done, std::uint64_t total) {
+  if (!busy_) {
+    return;
+  }
+  download_bar_->show();
+  cancel_button_->show();
+  if (total == 0) {
+    download_bar_->setRange(0, 0);  // the server has not answered yet
+    download_bar_->setFormat(FromGbk("正在下载..."));
+    return;
+  }
+  download_bar_->setRange(0, 1000);
+  download_bar_->setValue(static_cast<int>(done * 1000 / total));
+  download_bar_->setFormat(FromGbk("%1 / %2 字节").arg(done).arg(total));
+}
+
+void ViewerWindow::runCommand(std::function<void()> command) {
+  if (busy_) {
+    return;
+  }
+  if (closing_) {
+    return;
+  }
+  busy_ = true;
+  // No worker runs now: the flag of the command before can be cleared safely.
+  cancel_flag_->store(false);
+  cancel_button_->setEnabled(true);
+  watcher_.setFuture(QtConcurrent::run(std::move(command)));
+}
+
+void ViewerWindow::deferCommand(std::function<void()> command) {
+  if (busy_) {
+    deferred_ = std::move(command);
+  } else {
+    runCommand(std::move(command));
+  }
+}
+
+void ViewerWindow::finishCommand() {
+  busy_ = false;
+  download_bar_->hide();
+  cancel_button_->hide();
+  if (deferred_) {
+    std::function<void()> next = std::move(*deferred_);
+    deferred_.reset();
+    runCommand(std::move(next));
+    return;
+  }
+  Q_EMIT idle();
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+  // A download still running stops at its next step and leaves no cache file behind;
+  // the worker ends on its own, the window does not wait for it.
+  closing_ = true;
+  cancelDownload();
+  deferred_.reset();
+  SkinnedDialog::closeEvent(event);
+}
+
+void ViewerWindow::showDayMenu(const QPoint& position) {
+  if (busy_) {
+    return;
+  }
+  const QModelIndex index = day_list_->indexAt(position);
+  const int model_row = index.isValid() ? day_list_->modelRow(index.row()) : -1;
+  QMenu menu(this);
+  addDayMenuEntries(menu, model_row);
+  menu.addAction(reloadEntryText(), this, [this] { reloadDays(); });
+  menu.addAction(FromGbk("打开日志目录"), this, [this, model_row] { openLogFolder(model_row); });
+  menu.exec(day_list_->viewport()->mapToGlobal(position));
+}
+
+void ViewerWindow::showEntryMenu(const QPoint& position) {
+  const QModelIndex index = entry_list_->indexAt(position);
+  if (busy_ || !index.isValid()) {
+    return;
+  }
+  const int row = index.row();
+  QMenu menu(this);
+  menu.addAction(FromGbk("日志详细"), this, [this, row] { showEntryDetails(row); });
+  menu.exec(entry_list_->viewport()->mapToGlobal(position));
+}
+
+int ViewerWindow::dayRowCount() const {
+  return day_list_->rows().rowCount();
+}
+
+}  // namespace krv::gui
