@@ -25,6 +25,9 @@ QColor ToColour(DayRowState state) {
                 static_cast<int>((colour >> 16) & 0xFF));
 }
 
+constexpr int kOperatorColumn = 4;  // "操作者"
+constexpr int kDetailColumn = 5;    // "详细"
+
 constexpr PageLink kPageLinks[] = {PageLink::First, PageLink::Previous, PageLink::Next,
                                    PageLink::Last};
 constexpr std::string_view kPageLinkTexts[] = {"首页", "前一页", "后一页", "尾页"};
@@ -133,43 +136,64 @@ LinkLabel* ViewerWindow::pageLink(PageLink link) const {
   return page_links_.at(static_cast<qsizetype>(link));
 }
 
+// The window as designed; the layout rule moves and stretches from here.
+ViewerGeometry ViewerWindow::designedGeometry() {
+  ViewerGeometry designed;
+  designed.day_list = {8, 88, 170, 0};
+  designed.entry_list = {186, 88, 0, 0};
+  designed.status_line = {8, 0, 340, 0};
+  designed.keyword_label = {356, 0, 44, 0};
+  designed.keyword_box = {402, 0, 170, 0};
+  designed.search_button = {578, 0, 50, 0};
+  for (int i = 0; i < 4; ++i) {
+    designed.paging_links[static_cast<std::size_t>(i)] = {640 + 52 * i, 0, 48, 0};
+  }
+  return designed;
+}
+
 void ViewerWindow::placeControls() {
   const int w = width();
   const int h = height();
+  const std::optional<ViewerGeometry> geometry =
+      LayOutViewer(designedGeometry(), w, h,
+                   isMinimized()   ? ViewerWindowState::kMinimized
+                   : isMaximized() ? ViewerWindowState::kMaximized
+                                   : ViewerWindowState::kNormal);
+  if (!geometry) {
+    return;
+  }
+  const auto place = [](QWidget* widget, const LayoutRect& rect) {
+    widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
+  };
   top_band_->setGeometry(0, 0, w, 36);
-  close_button_->setGeometry(w - 34, 8, 24, 24);
-  maximize_button_->setGeometry(w - 68, 8, 24, 24);
-  restore_button_->setGeometry(w - 68, 8, 24, 24);
-  restore_button_->setVisible(isMaximized());
-  maximize_button_->setVisible(!isMaximized());
+  place(close_button_, geometry->close_button);
+  place(maximize_button_, geometry->maximize_button);
+  place(restore_button_, geometry->restore_button);
+  maximize_button_->setVisible(geometry->maximize_visible);
+  restore_button_->setVisible(geometry->restore_visible);
+  place(day_list_, geometry->day_list);
+  place(entry_list_, geometry->entry_list);
+  place(status_line_, geometry->status_line);
+  place(keyword_label_, geometry->keyword_label);
+  place(keyword_box_, geometry->keyword_box);
+  place(search_button_, geometry->search_button);
+  for (qsizetype i = 0; i < page_links_.size(); ++i) {
+    place(page_links_[i], geometry->paging_links[static_cast<std::size_t>(i)]);
+  }
+  entry_list_->setColumnWidth(kOperatorColumn, geometry->entry_columns.operator_width);
+  entry_list_->setColumnWidth(kDetailColumn, geometry->entry_columns.detail_width);
 
-  download_bar_->setGeometry(std::max(420, w - 480), 42, 300, 22);
-  cancel_button_->setGeometry(std::max(420, w - 480) + 306, 42, 80, 22);
-
+  // Beside the lists: the two counts above them and the download's progress.
   day_count_label_->setGeometry(8, 70, 170, 16);
   entry_count_label_->setGeometry(186, 70, std::max(0, w - 196), 16);
-  day_list_->setGeometry(8, 88, 170, std::max(0, h - 50 - 88));
-  entry_list_->setGeometry(186, 88, std::max(0, w - 10 - 186), std::max(0, h - 50 - 88));
-  placeEntryColumns(w);
-
-  status_line_->setGeometry(8, h - 28, 340, 15);
-  keyword_label_->setGeometry(356, h - 28, 44, 15);
-  keyword_box_->setGeometry(402, h - 31, 170, 20);
-  search_button_->setGeometry(578, h - 31, 50, 20);
-  int x = 640;
-  for (LinkLabel* link : page_links_) {
-    link->setGeometry(x, h - 28, 48, 15);
-    x += 52;
-  }
+  const int bar_x = std::max(520, w - 480);
+  download_bar_->setGeometry(bar_x, 42, 300, 22);
+  cancel_button_->setGeometry(bar_x + 306, 42, 80, 22);
 }
-
-void ViewerWindow::placeEntryColumns(int) {}
 
 void ViewerWindow::resizeEvent(QResizeEvent* event) {
   SkinnedDialog::resizeEvent(event);
-  if (!isMinimized()) {
-    placeControls();
-  }
+  placeControls();
 }
 
 void ViewerWindow::changeEvent(QEvent* event) {

@@ -15,6 +15,7 @@
 
 #include "gui/common/qt_prompter.h"
 #include "gui/common/window_skin.h"
+#include "viewers/viewer_layout.h"
 #include "viewers/viewer_paging.h"
 #include "viewers/viewer_view.h"
 
@@ -110,7 +111,7 @@ class ViewerWindow : public SkinnedDialog {
  private:
   void buildControls(const Columns& columns);
   void placeControls();
-  void placeEntryColumns(int width);
+  static ViewerGeometry designedGeometry();
   void finishCommand();
   void showDayMenu(const QPoint& position);
   void showEntryMenu(const QPoint& position);
