@@ -108,9 +108,9 @@ void SettingsDialog::buildControls() {
   sound_path_ = new QLineEdit(this);
   sound_path_->setGeometry(40, 292, 390, 22);
   play_ = new QPushButton(QStringLiteral(">"), this);
-  play_->setGeometry(436, 292, 30, 22);
+  play_->setGeometry(436, 292, 36, 22);
   choose_ = new QPushButton(QStringLiteral("..."), this);
-  choose_->setGeometry(470, 292, 30, 22);
+  choose_->setGeometry(476, 292, 40, 22);
   connect(play_, &QPushButton::clicked, this, &SettingsDialog::playSound);
   connect(choose_, &QPushButton::clicked, this, &SettingsDialog::chooseSoundFile);
 

@@ -28,10 +28,10 @@ LogViewerWindow::LogViewerWindow(const std::string& source_address, QWidget* par
           Columns{kLogEntryColumns.data(), kLogEntryColumns.size(), "ID,28;时间,120;路径,0"},
           parent),
       session_(std::make_shared<LogViewerSession>(this, std::move(fetch))) {
-  auto* source_label = new QLabel(FromGbk("日志来源："), topBand());
-  source_label->setGeometry(10, 10, 70, 18);
+  auto* source_label = new QLabel(FromGbk("日志来源："), this);
+  source_label->setGeometry(8, 44, 64, 18);
   source_box_ = new QComboBox(this);
-  source_box_->setGeometry(8, 42, 300, 22);
+  source_box_->setGeometry(74, 42, 300, 22);
 
   LogViewer& viewer = session_->viewer;
   viewer.Open(source_address);

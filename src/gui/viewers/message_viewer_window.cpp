@@ -24,7 +24,7 @@ struct MessageViewerSession {
 
 MessageViewerWindow::MessageViewerWindow(const std::string& server_address, QWidget* parent)
     : ViewerWindow(Columns{kMessageEntryColumns.data(), kMessageEntryColumns.size(),
-                           "ID,28;时间,111;路径,0"},
+                           "ID,28;时间,111;路径,0", false},
                    parent),
       session_(std::make_shared<MessageViewerSession>(this)) {
   auto* server_label = new QLabel(FromGbk("服务器："), this);

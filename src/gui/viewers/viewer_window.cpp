@@ -56,6 +56,13 @@ ViewerWindow::~ViewerWindow() = default;
 
 void ViewerWindow::buildControls(const Columns& columns) {
   top_band_ = new QWidget(this);
+  // The window has no caption: the title stands in its top band.
+  title_label_ = new QLabel(top_band_);
+  title_label_->setTextFormat(Qt::PlainText);
+  title_label_->setFont(DialogBoldFont());
+  title_label_->setGeometry(10, 10, 600, 18);
+  columns_follow_width_ = columns.operator_and_detail_follow_width;
+
   day_list_ = new SortColorListView(this);
   day_list_->setHeading(columns.day_heading);
   const QFont list_font(FromGbk("宋体"), 9);
@@ -77,6 +84,7 @@ void ViewerWindow::buildControls(const Columns& columns) {
     entry_list_->setColumnWidth(static_cast<int>(i), columns.entries[i].width);
   }
   entry_list_->setFont(list_font);
+  entry_list_->horizontalHeader()->setStretchLastSection(!columns.operator_and_detail_follow_width);
   entry_list_->verticalHeader()->hide();
   entry_list_->verticalHeader()->setDefaultSectionSize(18);
   entry_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -180,8 +188,10 @@ void ViewerWindow::placeControls() {
   for (qsizetype i = 0; i < page_links_.size(); ++i) {
     place(page_links_[i], geometry->paging_links[static_cast<std::size_t>(i)]);
   }
-  entry_list_->setColumnWidth(kOperatorColumn, geometry->entry_columns.operator_width);
-  entry_list_->setColumnWidth(kDetailColumn, geometry->entry_columns.detail_width);
+  if (columns_follow_width_) {
+    entry_list_->setColumnWidth(kOperatorColumn, geometry->entry_columns.operator_width);
+    entry_list_->setColumnWidth(kDetailColumn, geometry->entry_columns.detail_width);
+  }
 
   // Beside the lists: the two counts above them and the download's progress.
   day_count_label_->setGeometry(8, 70, 170, 16);
@@ -222,6 +232,7 @@ void ViewerWindow::setStatusText(const QString& text) {
 
 void ViewerWindow::setTitleText(const QString& title) {
   setWindowTitle(title);
+  title_label_->setText(title);
 }
 
 void ViewerWindow::setDayCountText(const QString& text) {

@@ -60,6 +60,7 @@ class ViewerWindow : public SkinnedDialog {
   QTableWidget* entryList() const { return entry_list_; }
   QLineEdit* keywordBox() const { return keyword_box_; }
   QLabel* statusLine() const { return status_line_; }
+  QLabel* titleLabel() const { return title_label_; }
   QLabel* dayCountLabel() const { return day_count_label_; }
   QLabel* entryCountLabel() const { return entry_count_label_; }
   QProgressBar* downloadBar() const { return download_bar_; }
@@ -75,6 +76,9 @@ class ViewerWindow : public SkinnedDialog {
     const ViewerColumn* entries;
     std::size_t entry_count;
     std::string_view day_heading;
+    // The log viewer's "操作者" and "详细" follow the window width as the layout rule
+    // says; otherwise "详细" takes what the window gives beyond its designed width.
+    bool operator_and_detail_follow_width = true;
   };
   ViewerWindow(const Columns& columns, QWidget* parent);
 
@@ -119,6 +123,8 @@ class ViewerWindow : public SkinnedDialog {
 
   QtPrompter prompter_{this};
   QWidget* top_band_ = nullptr;
+  QLabel* title_label_ = nullptr;
+  bool columns_follow_width_ = true;
   SortColorListView* day_list_ = nullptr;
   QTableWidget* entry_list_ = nullptr;
   QLineEdit* keyword_box_ = nullptr;
