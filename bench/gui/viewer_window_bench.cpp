@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -89,12 +91,15 @@ class NoPrompter : public Prompter {
   bool AskYesNo(std::string_view, std::string_view) override { return false; }
 };
 
+// Sleeps in the event loop until the window's command has ended: a busy wait here would
+// take the processor from the worker it measures.
 bool WaitIdle(ViewerWindow& window) {
-  QElapsedTimer waited;
-  waited.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  } while (window.isBusy() && waited.elapsed() < 600000);
+  if (window.isBusy()) {
+    QEventLoop loop;
+    QObject::connect(&window, &ViewerWindow::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   QCoreApplication::processEvents();
   return !window.isBusy();
 }
@@ -130,11 +135,13 @@ void MeasureSearch(const std::string& day) {
   for (const char* keyword : kKeywords) {
     std::vector<double> rule_ms;
     std::vector<double> window_ms;
+    std::size_t hits = 0;
     for (int run = 0; run < 5; ++run) {
       QElapsedTimer timer;
       timer.start();
       rules.Search(keyword);
       rule_ms.push_back(ElapsedMs(timer));
+      hits = rules.hit_count();
       rules.Search("");
 
       window.keywordBox()->clear();
@@ -148,7 +155,7 @@ void MeasureSearch(const std::string& day) {
     const double rule = Median(rule_ms);
     const double shown = Median(window_ms);
     std::printf("  %-15s hits %8zu  rules %8.1f ms  window %8.1f ms  ratio %.2f (target 1.5)\n",
-                keyword, rules.hit_count(), rule, shown, shown / rule);
+                keyword, hits, rule, shown, shown / rule);
   }
 
   window.keywordBox()->clear();
@@ -163,8 +170,19 @@ void MeasureSearch(const std::string& day) {
     Paint(window);
     page_ms.push_back(ElapsedMs(timer));
   }
-  std::printf("paging: %d pages, median %.2f ms, slowest %.2f ms per page (target 20)\n", kPages,
-              Median(page_ms), *std::max_element(page_ms.begin(), page_ms.end()));
+  std::vector<double> rule_page_ms;
+  rules.Search("");
+  for (int page = 0; page < kPages; ++page) {
+    QElapsedTimer timer;
+    timer.start();
+    rules.FollowPageLink(PageLink::Next);
+    rule_page_ms.push_back(ElapsedMs(timer));
+  }
+  std::printf(
+      "paging: %d pages, window median %.2f ms, slowest %.2f ms per page (target 20); rules "
+      "median %.3f ms\n",
+      kPages, Median(page_ms), *std::max_element(page_ms.begin(), page_ms.end()),
+      Median(rule_page_ms));
 }
 
 void MeasureDownload(peer::PeerServer& server, const std::string& day) {
@@ -173,9 +191,11 @@ void MeasureDownload(peer::PeerServer& server, const std::string& day) {
   HeartbeatProbe probe(10);
   QElapsedTimer timer;
   timer.start();
-  probe.Start();
   LogViewerWindow window(kPeerAddress);
   window.show();
+  // From the first painted window on; building the window is not the download.
+  QCoreApplication::processEvents();
+  probe.Start();
   WaitIdle(window);
   probe.Stop();
   const std::int64_t size = GetFileSize(GetLogDir() + "tsm" + day + "(127.0.0.1).log");
