@@ -5,6 +5,8 @@
 // - the longest stall of the window thread (10 ms heartbeat) while a 50 MB day log
 //   downloads from the reference peer (target: 50 ms).
 // With --shots DIR it also saves pictures of both viewers and the settings dialog.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -119,6 +121,15 @@ double ElapsedMs(const QElapsedTimer& timer) {
   return timer.nsecsElapsed() / 1e6;
 }
 
+// Processor time of the calling thread: what the window thread spent, however busy the
+// machine is.
+double ThreadCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 const char* const kKeywords[] = {"IP:10.0.7.13,", "login.aspx", "administrator"};
 
 void MeasureSearch(const std::string& day) {
@@ -162,14 +173,19 @@ void MeasureSearch(const std::string& day) {
   WaitIdle(window);
   constexpr int kPages = 200;
   std::vector<double> page_ms;
+  std::vector<double> paint_ms;
+  const double cpu_before = ThreadCpuMs();
   for (int page = 0; page < kPages; ++page) {
     QElapsedTimer timer;
     timer.start();
     Q_EMIT window.pageLink(PageLink::Next)->clicked();
     WaitIdle(window);
+    const double shown = ElapsedMs(timer);
     Paint(window);
     page_ms.push_back(ElapsedMs(timer));
+    paint_ms.push_back(ElapsedMs(timer) - shown);
   }
+  const double cpu_per_page = (ThreadCpuMs() - cpu_before) / kPages;
   std::vector<double> rule_page_ms;
   rules.Search("");
   for (int page = 0; page < kPages; ++page) {
@@ -179,10 +195,10 @@ void MeasureSearch(const std::string& day) {
     rule_page_ms.push_back(ElapsedMs(timer));
   }
   std::printf(
-      "paging: %d pages, window median %.2f ms, slowest %.2f ms per page (target 20); rules "
-      "median %.3f ms\n",
-      kPages, Median(page_ms), *std::max_element(page_ms.begin(), page_ms.end()),
-      Median(rule_page_ms));
+      "paging: %d pages, window median %.2f ms (painting %.2f), slowest %.2f ms per page "
+      "(target 20), window thread's processor time %.2f ms per page; rules median %.3f ms\n",
+      kPages, Median(page_ms), Median(paint_ms), *std::max_element(page_ms.begin(), page_ms.end()),
+      cpu_per_page, Median(rule_page_ms));
 }
 
 void MeasureDownload(peer::PeerServer& server, const std::string& day) {
@@ -276,7 +292,9 @@ int main(int argc, char** argv) {
   } else {
     WriteDay(GetLogDir() + "sys" + today + ".log", today, kLines);
     MeasureSearch(today);
-    MeasureDownload(server, "2024-05-01");
+    if (!qEnvironmentVariableIsSet("KRV_BENCH_NO_DOWNLOAD")) {
+      MeasureDownload(server, "2024-05-01");
+    }
   }
   QThreadPool::globalInstance()->waitForDone();
   server.Stop();

@@ -96,7 +96,7 @@ void LogViewerWindow::search(const QString& keyword) {
 }
 
 void LogViewerWindow::followPageLink(PageLink link) {
-  runDownloading([link](LogViewerSession& session) { session.viewer.FollowPageLink(link); }, true);
+  runHereOrDefer([session = session_, link] { session->viewer.FollowPageLink(link); });
 }
 
 void LogViewerWindow::showEntryDetails(int row) {

@@ -87,7 +87,7 @@ void MessageViewerWindow::search(const QString& keyword) {
 }
 
 void MessageViewerWindow::followPageLink(PageLink link) {
-  run([link](MessageViewerSession& session) { session.viewer.FollowPageLink(link); }, true);
+  runHereOrDefer([session = session_, link] { session->viewer.FollowPageLink(link); });
 }
 
 void MessageViewerWindow::showEntryDetails(int row) {

@@ -261,21 +261,24 @@ void ViewerWindow::selectDayRow(int row) {
   day_list_->selectModelRow(row);
 }
 
+// Paging replaces 30 rows at a time: the cells are kept and only their texts change.
 void ViewerWindow::setEntryRows(const QList<QStringList>& rows) {
-  entry_list_->setUpdatesEnabled(false);
-  entry_list_->clearContents();
   entry_list_->setRowCount(static_cast<int>(rows.size()));
   for (int row = 0; row < rows.size(); ++row) {
-    for (int column = 0; column < rows[row].size() && column < entry_list_->columnCount();
-         ++column) {
-      auto* item = new QTableWidgetItem(rows[row][column]);
-      if (entry_columns_right_.value(column)) {
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int column = 0; column < entry_list_->columnCount(); ++column) {
+      const QString text = rows[row].value(column);
+      QTableWidgetItem* item = entry_list_->item(row, column);
+      if (item == nullptr) {
+        item = new QTableWidgetItem(text);
+        if (entry_columns_right_.value(column)) {
+          item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        entry_list_->setItem(row, column, item);
+      } else if (item->text() != text) {
+        item->setText(text);
       }
-      entry_list_->setItem(row, column, item);
     }
   }
-  entry_list_->setUpdatesEnabled(true);
 }
 
 void ViewerWindow::setPagingEnabled(bool enabled) {
@@ -322,6 +325,14 @@ void ViewerWindow::deferCommand(std::function<void()> command) {
   }
 }
 
+void ViewerWindow::runHereOrDefer(std::function<void()> command) {
+  if (busy_) {
+    deferred_ = std::move(command);
+  } else if (!closing_) {
+    command();
+  }
+}
+
 void ViewerWindow::finishCommand() {
   busy_ = false;
   download_bar_->hide();
@@ -335,13 +346,22 @@ void ViewerWindow::finishCommand() {
   Q_EMIT idle();
 }
 
-void ViewerWindow::closeEvent(QCloseEvent* event) {
-  // A download still running stops at its next step and leaves no cache file behind;
-  // the worker ends on its own, the window does not wait for it.
+// A download still running stops at its next step and leaves no cache file behind; the
+// worker ends on its own, the window does not wait for it.
+void ViewerWindow::stopCommands() {
   closing_ = true;
   cancelDownload();
   deferred_.reset();
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+  stopCommands();
   SkinnedDialog::closeEvent(event);
+}
+
+void ViewerWindow::done(int result) {
+  stopCommands();
+  SkinnedDialog::done(result);
 }
 
 void ViewerWindow::showDayMenu(const QPoint& position) {

@@ -86,6 +86,10 @@ class ViewerWindow : public SkinnedDialog {
   // waits (the latest one only) and other commands are dropped.
   void runCommand(std::function<void()> command);
   void deferCommand(std::function<void()> command);
+  // A command that reads only what the rules hold in memory (a page of the hits found
+  // already) runs at once on the window's thread when no command runs; a round trip
+  // through the worker would cost more than the command.
+  void runHereOrDefer(std::function<void()> command);
   // The download of the running command is to stop.
   void cancelDownload() { cancel_flag_->store(true); }
   // Read by the commands' downloads; cleared as each command starts.
@@ -108,6 +112,8 @@ class ViewerWindow : public SkinnedDialog {
   QtPrompter& prompter() { return prompter_; }
 
   void closeEvent(QCloseEvent* event) override;
+  // Esc and the other ways a dialog ends without a close event.
+  void done(int result) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -117,6 +123,7 @@ class ViewerWindow : public SkinnedDialog {
   void placeControls();
   static ViewerGeometry designedGeometry();
   void finishCommand();
+  void stopCommands();
   void showDayMenu(const QPoint& position);
   void showEntryMenu(const QPoint& position);
   void toggleMaximized();
