@@ -121,6 +121,15 @@ double ElapsedMs(const QElapsedTimer& timer) {
   return timer.nsecsElapsed() / 1e6;
 }
 
+// Processor time of the whole process: the worker's search and the window's painting,
+// whatever else the machine runs.
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 // Processor time of the calling thread: what the window thread spent, however busy the
 // machine is.
 double ThreadCpuMs() {
@@ -146,27 +155,37 @@ void MeasureSearch(const std::string& day) {
   for (const char* keyword : kKeywords) {
     std::vector<double> rule_ms;
     std::vector<double> window_ms;
+    std::vector<double> rule_cpu_ms;
+    std::vector<double> window_cpu_ms;
     std::size_t hits = 0;
     for (int run = 0; run < 5; ++run) {
       QElapsedTimer timer;
       timer.start();
+      double cpu = ProcessCpuMs();
       rules.Search(keyword);
       rule_ms.push_back(ElapsedMs(timer));
+      rule_cpu_ms.push_back(ProcessCpuMs() - cpu);
       hits = rules.hit_count();
       rules.Search("");
 
       window.keywordBox()->clear();
       WaitIdle(window);
       timer.restart();
+      cpu = ProcessCpuMs();
       window.keywordBox()->setText(QString::fromLatin1(keyword));
       WaitIdle(window);
       Paint(window);
       window_ms.push_back(ElapsedMs(timer));
+      window_cpu_ms.push_back(ProcessCpuMs() - cpu);
     }
     const double rule = Median(rule_ms);
     const double shown = Median(window_ms);
-    std::printf("  %-15s hits %8zu  rules %8.1f ms  window %8.1f ms  ratio %.2f (target 1.5)\n",
-                keyword, hits, rule, shown, shown / rule);
+    const double rule_cpu = Median(rule_cpu_ms);
+    const double window_cpu = Median(window_cpu_ms);
+    std::printf(
+        "  %-15s hits %8zu  rules %7.1f ms  window %7.1f ms  ratio %.2f (target 1.5); processor "
+        "time rules %7.1f ms  window %7.1f ms  ratio %.2f\n",
+        keyword, hits, rule, shown, shown / rule, rule_cpu, window_cpu, window_cpu / rule_cpu);
   }
 
   window.keywordBox()->clear();
