@@ -179,7 +179,10 @@ void LogViewer::Load() {
   if (!missing_days_.empty()) {
     view_.SetStatusText("正在下载日志...");
     DownloadMissingDays();
-    view_.SetStatusText("处理完毕.");
+    // A cancelled download keeps its word in the status line.
+    if (!control_.Cancelled()) {
+      view_.SetStatusText("处理完毕.");
+    }
   }
 }
 

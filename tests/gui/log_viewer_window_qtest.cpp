@@ -217,6 +217,33 @@ class LogViewerWindowTest : public QObject {
     box->close();
   }
 
+  // The bar's cancel button stops a download in the same way and the window goes on:
+  // the day stays grey, the status line says so.
+  void theCancelButtonStopsADownload() {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> asked{false};
+    LogViewerWindow window(
+        kPeerAddress, nullptr,
+        [released, &asked](const std::string&, const std::string& day, const std::string&) {
+          if (day == "list") return std::string("<ok><loglist>2024-05-01</loglist>");
+          asked = true;
+          released.wait();
+          return "<ok><type>new</type><data>" + DayLog(day, 1000, "abc") + "</data>";
+        });
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(asked.load(), kCommandWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window.cancelButton()->isVisible(), kCommandWaitMs);
+    QCOMPARE(window.downloadBar()->maximum(), 0);  // waiting for the server's answer
+    QTest::mouseClick(window.cancelButton(), Qt::LeftButton);
+    release.set_value();
+    WaitIdle(window);
+    QVERIFY(!window.cancelButton()->isVisible());
+    QCOMPARE(window.statusLine()->text(), Q("已取消下载日志[2024-05-01]。"));
+    QCOMPARE(Background(window, 0), QColor(0xE6, 0xE6, 0xE6));
+    QCOMPARE(LogFolderNames(), QStringList());
+  }
+
   // Closing the window while a day downloads cancels it: no cache file appears, not
   // even when the server's answer arrives after the window has gone.
   void closingDuringADownloadLeavesNoCacheFile() {
