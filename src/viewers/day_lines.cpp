@@ -160,6 +160,10 @@ std::vector<std::size_t> DayLines::FindLines(std::string_view lowered_needle) co
   if (spans_.empty()) {
     return found;
   }
+  // Room for every line up front: growing a vector of a million indices step by step
+  // copies it again and again, and on a worker thread each new block is fresh memory.
+  // Pages that no hit reaches are never touched.
+  found.reserve(spans_.size());
   // One search over the whole text rather than one per line: a rare keyword skips
   // whole stretches of lines at the speed of the byte search.
   LoweredSearch search(text_, spans_.back().begin + spans_.back().length, lowered_needle);

@@ -13,7 +13,6 @@
 namespace krv {
 namespace {
 
-constexpr std::string_view kPromptCaption = "Korvan";
 constexpr std::string_view kDetailCaption = "详细日志（摁下Ctrl+C可复制文字内容）";
 constexpr std::size_t kDayLength = 10;
 constexpr int kShortestListedDay = 4;
@@ -180,12 +179,18 @@ void LogViewer::Load() {
   if (!missing_days_.empty()) {
     view_.SetStatusText("正在下载日志...");
     DownloadMissingDays();
-    view_.SetStatusText("处理完毕.");
+    // A cancelled download keeps its word in the status line.
+    if (!control_.Cancelled()) {
+      view_.SetStatusText("处理完毕.");
+    }
   }
 }
 
 std::string LogViewer::GetLogList(std::set<std::string>& days) {
   days.clear();
+  if (control_.Cancelled()) {
+    return {};
+  }
   view_.SetStatusText("获取日志列表..");
   const std::string reply = fetch_(source_, "list", "0");
   view_.SetStatusText("日志列表完毕");
@@ -207,34 +212,25 @@ std::string LogViewer::DownloadDayLog(const std::string& day, const std::string&
   if (day.empty() || day == "list") {
     return {};
   }
-  const std::string old_size = FileExists(path) ? std::to_string(GetFileSize(path)) : "0";
   view_.SetStatusText("正在获取日志[" + day + "]..");
   view_.ProcessPendingEvents();
-  // The local source and anything that is not a server address and a real day has no
-  // server to ask: the reply stays empty, as for an address without a binding record.
-  std::string reply;
-  if (IsValidIPv4(source_) && IsValidDayText(day)) {
-    reply = fetch_(source_, day, old_size);
+  const DayLogDownload download = FetchDayLogToFile(fetch_, source_, day, path, control_);
+  switch (download.status) {
+    case DownloadStatus::Stored:
+    case DownloadStatus::Same:
+      view_.SetStatusText("日志获取完毕。");
+      return download.status == DownloadStatus::Same ? "same" : "ok";
+    case DownloadStatus::Cancelled:
+      view_.SetStatusText("已取消下载日志[" + day + "]。");
+      return {};
+    case DownloadStatus::Failed:
+    case DownloadStatus::NotAsked:
+      break;
   }
-  if (reply.starts_with("<ok>")) {
-    const bool same = GetTagValue(reply, "<type>", "</type>") == "same";
-    if (!same && !WriteCacheFile(path, GetTagValue(reply, "<data>", "</data>"))) {
-      view_.SetStatusText("获取出错：无法写入" + path);
-      return "err:";
-    }
-    view_.SetStatusText("日志获取完毕。");
-    return same ? "same" : "ok";
-  }
-  const std::string data = GetTagValue(reply, "<data>", "</data>");
-  view_.SetStatusText("获取出错：" + data);
-  return "err:" + data;
-}
-
-// A copy that could not be written is no success: the day would stay unreadable. The log
-// folder may not exist yet on a client that has written no log so far.
-bool LogViewer::WriteCacheFile(const std::string& path, const std::string& content) const {
-  CreateFolder(log_folder_);
-  return WriteTextFile(path, content, false, false);
+  // A copy that could not be written is no success: the day would stay unreadable.
+  view_.SetStatusText(download.write_failed ? "获取出错：无法写入" + path
+                                            : "获取出错：" + download.error);
+  return "err:" + download.error;
 }
 
 bool LogViewer::HasFile(const DayRow& row) const {
@@ -356,13 +352,18 @@ void LogViewer::DownloadRow(int row) {
   view_.SetDayRowState(row, day_row.state);
 }
 
+std::string LogViewer::MakeFetchAllQuestion() const {
+  return "即将从服务器 " + source_ + " 获取所有日志吗？\n\n提醒：该操作可能耗时较长。";
+}
+
 void LogViewer::FetchAllDays() {
-  const std::string question =
-      "即将从服务器 " + source_ + " 获取所有日志吗？\n\n提醒：该操作可能耗时较长。";
-  if (!prompter_.AskYesNo(kPromptCaption, question)) {
-    return;
+  if (prompter_.AskYesNo(kLogViewerCaption, MakeFetchAllQuestion())) {
+    FetchAllDaysConfirmed();
   }
-  for (int row = 0; row < static_cast<int>(day_rows_.size()); ++row) {
+}
+
+void LogViewer::FetchAllDaysConfirmed() {
+  for (int row = 0; row < static_cast<int>(day_rows_.size()) && !control_.Cancelled(); ++row) {
     day_rows_[row].state = DayRowState::Fetching;
     view_.SetDayRowState(row, DayRowState::Fetching);
     DownloadRow(row);
@@ -370,7 +371,7 @@ void LogViewer::FetchAllDays() {
 }
 
 void LogViewer::DownloadMissingDays() {
-  for (int row = 0; row < static_cast<int>(day_rows_.size()); ++row) {
+  for (int row = 0; row < static_cast<int>(day_rows_.size()) && !control_.Cancelled(); ++row) {
     if (std::find(missing_days_.begin(), missing_days_.end(), day_rows_[row].day) !=
         missing_days_.end()) {
       DownloadRow(row);

@@ -17,6 +17,7 @@
 #include "foundation/text.h"
 #include "monitor/prompter.h"
 #include "viewers/day_lines.h"
+#include "viewers/day_log_download.h"
 #include "viewers/log_fetch.h"
 #include "viewers/viewer_paging.h"
 #include "viewers/viewer_view.h"
@@ -25,6 +26,8 @@ namespace krv {
 
 // The source entry of the client's own operation logs.
 inline constexpr std::string_view kLocalLogSource = " - 本地 - ";
+// The caption of the viewer's question.
+inline constexpr std::string_view kLogViewerCaption = "Korvan";
 
 inline constexpr std::array<ViewerColumn, 3> kLogDayColumns{{
     {"ID", 28},
@@ -51,6 +54,10 @@ class LogViewer {
   // Fills the source entries (sorted, the local one first) and takes viewer_address as
   // the source, selecting its entry or else the first one.
   void Open(std::string_view viewer_address);
+  // How downloads report their bytes and learn that they are to stop. A window that
+  // runs the viewer's commands on a worker sets it once; a cancelled download leaves
+  // its day as it was and ends the loops over several days.
+  void SetDownloadControl(DownloadControl control) { control_ = std::move(control); }
   const std::vector<std::string>& source_entries() const { return source_entries_; }
   int selected_source() const { return selected_source_; }
   // A source entry was chosen (its box text): "address（note）" or an address.
@@ -65,6 +72,10 @@ class LogViewer {
   void RefetchDay(int row);
   // "获取该服务器所有日志", after a yes to the question.
   void FetchAllDays();
+  // The two halves of FetchAllDays for a window that asks on its own thread and
+  // downloads on a worker.
+  std::string MakeFetchAllQuestion() const;
+  void FetchAllDaysConfirmed();
   // "检索" and every change of the keyword box.
   void Search(std::string_view keyword_text);
   void FollowPageLink(PageLink link);
@@ -78,7 +89,7 @@ class LogViewer {
   // the server's error text, empty on success.
   std::string GetLogList(std::set<std::string>& days);
   // Downloads one day into path: "ok", "same", "err:" + the server's text, or empty for
-  // an empty day or "list".
+  // an empty day or "list" and for a cancelled download.
   std::string DownloadDayLog(const std::string& day, const std::string& path);
 
   const std::string& source() const { return source_; }
@@ -99,7 +110,6 @@ class LogViewer {
   void LoadCurrentDay();
   void ShowPage(int page);
   EntryRow MakeEntryRow(int number, const TextList& fields) const;
-  bool WriteCacheFile(const std::string& path, const std::string& content) const;
   bool HasFile(const DayRow& row) const;
   void DownloadRow(int row);
   void DownloadMissingDays();
@@ -107,6 +117,7 @@ class LogViewer {
   ViewerView& view_;
   Prompter& prompter_;
   FetchLogFunction fetch_;
+  DownloadControl control_;
   std::string log_folder_;
 
   std::vector<std::string> source_entries_;

@@ -101,6 +101,7 @@ void MessageViewer::Load() {
     }
   }
 
+  hits_.reset();
   const std::vector<std::string> days = ListDays();
   day_rows_.clear();
   for (const std::string& day : days) {
@@ -129,6 +130,7 @@ void MessageViewer::Load() {
     }
   } else {
     lines_.Clear();
+    hits_.reset();
     entry_rows_.clear();
     view_.SetEntryRows(entry_rows_);
     view_.SetStatusText("处理完毕.");
@@ -140,6 +142,7 @@ void MessageViewer::Load() {
 void MessageViewer::LoadCurrentFile() {
   current_file_ = MakeDayPath(current_day_);
   lines_.Clear();
+  hits_.reset();
   if (FileExists(current_file_)) {
     lines_.Load(current_file_);
   }
@@ -155,12 +158,21 @@ void MessageViewer::ShowDay(int row) {
   ShowPage(1);
 }
 
-bool MessageViewer::Passes(std::size_t line) const {
-  return lines_.LineContains(line, keyword_) && lines_.LineContains(line, kind_.marker);
+// The rarer of the two filters runs over the whole text first; the other only looks at
+// the lines the first one kept.
+void MessageViewer::FindHits() {
+  const bool keyword_first = !keyword_.empty();
+  std::vector<std::size_t> found = lines_.FindLines(keyword_first ? keyword_ : kind_.marker);
+  const std::string_view second =
+      keyword_first ? std::string_view(kind_.marker) : std::string_view();
+  if (!second.empty()) {
+    std::erase_if(found, [&](std::size_t line) { return !lines_.LineContains(line, second); });
+  }
+  hits_ = std::move(found);
 }
 
-// Pages count raw lines: page p starts at line (p - 1) * 30 and collects the lines that
-// pass the filters from there, so the page count follows the unfiltered line count.
+// Pages count the lines that pass the kind and the keyword, as the log viewer's hits
+// do: page p shows hits (p - 1) * 30 onwards.
 void MessageViewer::ShowPage(int page) {
   if (!FileExists(current_file_)) {
     entry_rows_.clear();
@@ -170,25 +182,27 @@ void MessageViewer::ShowPage(int page) {
   }
   view_.SetPagingEnabled(false);
   view_.SetProgressText("检索中,请稍后..");
+  if (!hits_) {
+    FindHits();
+  }
+  const std::vector<std::size_t>& hits = *hits_;
+  page_.SetCount(CountPages(hits.size()));
   if (page <= 1) {
-    page_.Reset(CountPages(lines_.size()));
+    page_.Reset(page_.count());
   } else {
-    page_.SetCurrent(page);
+    page_.SetCurrent(std::min(page, std::max(page_.count(), 1)));
   }
   const int current = page_.current();
 
   entry_rows_.clear();
   TextList pieces;
-  for (std::size_t i = static_cast<std::size_t>(current - 1) * kViewerPageSize;
-       i < lines_.size() && entry_rows_.size() < kViewerPageSize; ++i) {
-    if (!Passes(i)) {
-      continue;
-    }
-    SplitText(lines_.line(i), " ", pieces, true, kShortestField);
+  const std::size_t first_hit = static_cast<std::size_t>(current - 1) * kViewerPageSize;
+  for (std::size_t i = first_hit; i < hits.size() && i < first_hit + kViewerPageSize; ++i) {
+    SplitText(lines_.line(hits[i]), " ", pieces, true, kShortestField);
     if (pieces.size() < kFewestFields) {
       continue;
     }
-    const int number = (current - 1) * kViewerPageSize + static_cast<int>(entry_rows_.size()) + 1;
+    const int number = static_cast<int>(first_hit + entry_rows_.size()) + 1;
     std::string source = pieces[2];
     if (!server_note_.empty()) {
       source += "（" + server_note_ + "）";
@@ -202,12 +216,12 @@ void MessageViewer::ShowPage(int page) {
   view_.SetProgressText("");
   view_.SetStatusText("处理完毕.");
   view_.SetEntryCountText(current_day_ + " 的消息条数 " + std::to_string(lines_.size()) +
-                          ",符合条件数 " + std::to_string(entry_rows_.size()));
-  if (lines_.empty()) {
+                          ",符合条件数 " + std::to_string(hits.size()));
+  if (hits.empty()) {
     view_.SetStatusText("无日志记录。");
   } else {
-    const int first = (current - 1) * kViewerPageSize + 1;
-    const int last = (current - 1) * kViewerPageSize + static_cast<int>(entry_rows_.size());
+    const int first = static_cast<int>(first_hit) + 1;
+    const int last = static_cast<int>(first_hit + entry_rows_.size());
     view_.SetStatusText(FormatPageStatus(current, page_.count(), first, last, lines_.size()));
   }
   view_.SetPagingEnabled(true);
@@ -217,6 +231,7 @@ void MessageViewer::ShowPage(int page) {
 void MessageViewer::Search(std::string_view keyword_text) {
   keyword_ = keyword_text;
   ToLowerText(keyword_);
+  hits_.reset();
   ShowPage(1);
 }
 

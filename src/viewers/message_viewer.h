@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,7 @@ class MessageViewer {
   const std::vector<EntryRow>& entry_rows() const { return entry_rows_; }
   const PageCursor& page() const { return page_; }
   std::size_t line_count() const { return lines_.size(); }
+  std::size_t hit_count() const { return hits_ ? hits_->size() : 0; }
 
  private:
   std::string MakeDayFileName(const std::string& day) const;
@@ -94,7 +96,7 @@ class MessageViewer {
   std::vector<std::string> ListDays() const;
   void LoadCurrentFile();
   void ShowPage(int page);
-  bool Passes(std::size_t line) const;
+  void FindHits();
 
   ViewerView& view_;
   Prompter& prompter_;
@@ -112,6 +114,9 @@ class MessageViewer {
   std::string current_day_;
   std::string current_file_;
   DayLines lines_;
+  // The lines that pass the kind and the keyword, built once per day and filter; pages
+  // count these, so consecutive pages never repeat a line.
+  std::optional<std::vector<std::size_t>> hits_;
   PageCursor page_;
   std::vector<EntryRow> entry_rows_;
 };

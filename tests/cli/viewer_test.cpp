@@ -86,7 +86,7 @@ TEST_F(ViewerTest, AnUnreachableServerKeepsItsCachedDaysAndFails) {
   EXPECT_NE(err().find("krvsafe: "), std::string::npos);
 }
 
-TEST_F(ViewerTest, MessagesPageByRawLinesAndFilterByKind) {
+TEST_F(ViewerTest, MessagesPageByMatchingLinesAndFilterByKind) {
   for (int i = 1; i <= 33; ++i) {
     server_->QueueNotice("2024-05-03 09:00:00 svc ops event" + std::to_string(i));
   }
@@ -101,13 +101,12 @@ TEST_F(ViewerTest, MessagesPageByRawLinesAndFilterByKind) {
   ASSERT_EQ(Rows().size(), 5u) << out();
   EXPECT_TRUE(Rows()[0].starts_with("31 ")) << out();
 
-  // A filtered page collects matching lines from its first raw line to the end, so
-  // pages 1 and 2 both hold the two notifications of added addresses.
-  for (const char* page : {"1", "2"}) {
-    ASSERT_EQ(Run({"messages", kServer, "--kind", "ip", "--page", page}), 0) << err();
-    ASSERT_EQ(Rows().size(), 2u) << out();
-    EXPECT_NE(Rows()[1].find(Utf8("添加授权IP:10.0.0.10")), std::string::npos) << out();
-  }
+  // Pages count the matching lines: the two notifications of added addresses fill one.
+  ASSERT_EQ(Run({"messages", kServer, "--kind", "ip"}), 0) << err();
+  ASSERT_EQ(Rows().size(), 2u) << out();
+  EXPECT_NE(Rows()[1].find(Utf8("添加授权IP:10.0.0.10")), std::string::npos) << out();
+  EXPECT_NE(out().find(Utf8("页码:1/1,显示第1-2条,总 35 条.")), std::string::npos) << out();
+  EXPECT_EQ(Run({"messages", kServer, "--kind", "ip", "--page", "2"}), 1) << out();
   ASSERT_EQ(Run({"messages", kServer, "--grep", "EVENT3"}), 0) << err();
   EXPECT_EQ(Rows().size(), 5u) << out();  // event3, event30 to event33
 }

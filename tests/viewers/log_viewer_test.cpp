@@ -38,6 +38,7 @@ class LogViewerTest : public test::TempDirTest {
   std::string Fetch(const std::string& address, const std::string& day,
                     const std::string& old_size) {
     calls_.push_back({address, day, old_size});
+    if (cancel_ && day == cancel_on_day_) cancel_->store(true);
     if (!reachable_) return "connect failed";
     if (day == "list") return "<ok><loglist>" + loglist_ + "</loglist>";
     if (same_days_.count(day)) return "<ok><type>same</type>";
@@ -65,6 +66,8 @@ class LogViewerTest : public test::TempDirTest {
   std::map<std::string, std::string> server_logs_;
   std::set<std::string> same_days_;
   std::vector<FetchCall> calls_;
+  std::string cancel_on_day_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
   LogViewer viewer_{view_, prompter_,
                     [this](const std::string& address, const std::string& day,
                            const std::string& old_size) { return Fetch(address, day, old_size); }};
@@ -281,6 +284,34 @@ TEST_F(LogViewerTest, FetchAllAsksFirstAndColoursEveryRow) {
                                                           {1, DayRowState::Fetching},
                                                           {1, DayRowState::Present}};
   EXPECT_EQ(view_.state_changes, expected);
+}
+
+// Closing the window during "获取该服务器所有日志" cancels: the day on its way is
+// dropped and no later day is asked for.
+TEST_F(LogViewerTest, ACancelledFetchOfAllDaysStopsAtTheDayOnItsWay) {
+  loglist_ = "2024-05-01|2024-05-02|2024-05-03";
+  OpenAndLoad(kServer);  // the server has none of them yet: three grey rows
+  for (const char* day : {"2024-05-01", "2024-05-02", "2024-05-03"}) {
+    server_logs_[day] = LogLine(day, "08:00:00", "svc", "root", "x") + "\n";
+  }
+  DownloadControl control;
+  control.cancel = std::make_shared<std::atomic<bool>>(false);
+  viewer_.SetDownloadControl(control);
+  cancel_on_day_ = "2024-05-02";
+  cancel_ = control.cancel;
+  view_.state_changes.clear();
+  calls_.clear();
+
+  prompter_.answers = {true};
+  viewer_.FetchAllDays();
+  EXPECT_EQ(FetchedDays(), (std::vector<std::string>{"2024-05-01", "2024-05-02"}));
+  const std::vector<std::pair<int, DayRowState>> expected{{0, DayRowState::Fetching},
+                                                          {0, DayRowState::Present},
+                                                          {1, DayRowState::Fetching},
+                                                          {1, DayRowState::Missing}};
+  EXPECT_EQ(view_.state_changes, expected);
+  EXPECT_FALSE(FileExists(GetLogDir() + "tsm2024-05-02(10.0.0.5).log"));
+  EXPECT_EQ(view_.status(), "已取消下载日志[2024-05-02]。");
 }
 
 TEST_F(LogViewerTest, LocalSourceNeverAsksAServerNorTouchesItsFiles) {

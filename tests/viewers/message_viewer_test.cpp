@@ -65,28 +65,60 @@ TEST_F(MessageViewerTest, KindFilterMatchesTheLowerCasedLine) {
   }
 }
 
-TEST_F(MessageViewerTest, PagesCountRawLinesAndCollectMatchesFromTheirStart) {
+// 80 lines; every even one is an authorisation and every fourth names "Zone". Filtered
+// pages hold 30 matching lines each, and page 2 begins exactly at the 31st match.
+TEST_F(MessageViewerTest, FilteredPagesCountMatchingLines) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 45; ++i) {
-    const bool added = i < 5 || (i >= 35 && i < 40);
-    lines.push_back(LogLine("2024-05-01", "10:00:00", "svc", "admin",
-                            (added ? "ip:10.0.0." : "other") + std::to_string(i)));
+  for (int i = 0; i < 80; ++i) {
+    const std::string content =
+        (i % 2 == 0 ? "ip:10.0.0." : "other") + std::to_string(i) + (i % 4 == 0 ? "Zone" : "");
+    lines.push_back(LogLine("2024-05-01", "10:00:00", "svc", "admin", content));
   }
   WriteDayLog("msg2024-05-01(10.0.0.5).log", lines);
+  const struct {
+    std::string_view kind;
+    std::string_view keyword;
+    std::size_t hits;
+    std::string page1_last;
+    std::string page2_first;
+    std::string page2_status;
+  } cases[] = {
+      {"添加授权IP", "", 40, "ip:10.0.0.58", "ip:10.0.0.60Zone",
+       "页码:2/2,显示第31-40条,总 80 条."},
+      {" - 不限 - ", "zONE", 20, "", "", ""},
+      {"添加授权IP", "zone", 20, "", "", ""},
+      {" - 不限 - ", "", 80, "other29", "ip:10.0.0.30", "页码:2/3,显示第31-60条,总 80 条."},
+  };
   viewer_.Open(kServer);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + "/" + std::string(c.keyword));
+    viewer_.SelectKind(c.kind);
+    viewer_.Load();
+    viewer_.Search(c.keyword);
+    EXPECT_EQ(viewer_.hit_count(), c.hits);
+    EXPECT_EQ(viewer_.page().count(), CountPages(c.hits));
+    EXPECT_EQ(view_.entry_count, "2024-05-01 的消息条数 80,符合条件数 " + std::to_string(c.hits));
+    if (c.hits <= 30) {
+      EXPECT_EQ(view_.entries.size(), c.hits);
+      EXPECT_EQ(view_.status(), "页码:1/1,显示第1-" + std::to_string(c.hits) + "条,总 80 条.");
+      continue;
+    }
+    ASSERT_EQ(view_.entries.size(), 30u);
+    EXPECT_EQ(view_.entries.back()[0], "30");
+    EXPECT_EQ(view_.entries.back()[5], c.page1_last);
+    viewer_.FollowPageLink(PageLink::Next);
+    EXPECT_EQ(view_.entries.front()[0], "31");
+    EXPECT_EQ(view_.entries.front()[5], c.page2_first);
+    EXPECT_EQ(view_.status(), c.page2_status);
+  }
+  // The last page ends with the last match and repeats nothing of the one before.
   viewer_.SelectKind("添加授权IP");
   viewer_.Load();
-  EXPECT_EQ(view_.entries.size(), 10u);
-  EXPECT_EQ(view_.entries.back()[0], "10");
-  EXPECT_EQ(view_.entry_count, "2024-05-01 的消息条数 45,符合条件数 10");
-  EXPECT_EQ(view_.status(), "页码:1/2,显示第1-10条,总 45 条.");
-
-  viewer_.FollowPageLink(PageLink::Next);
-  EXPECT_EQ(view_.Column(0), (std::vector<std::string>{"31", "32", "33", "34", "35"}));
-  EXPECT_EQ(view_.entries.front()[5], "ip:10.0.0.35");
-  EXPECT_EQ(view_.status(), "页码:2/2,显示第31-35条,总 45 条.");
-  const int updates = view_.entry_updates;
   viewer_.FollowPageLink(PageLink::Last);
+  EXPECT_EQ(view_.Column(0).back(), "40");
+  EXPECT_EQ(view_.entries.back()[5], "ip:10.0.0.78");
+  const int updates = view_.entry_updates;
+  viewer_.FollowPageLink(PageLink::Next);
   EXPECT_EQ(view_.entry_updates, updates);
 }
 
@@ -115,7 +147,7 @@ TEST_F(MessageViewerTest, FieldsFollowTheSplitOfTwoCharacterPieces) {
             "Administrator\n\n详细:添加");
 }
 
-TEST_F(MessageViewerTest, KeywordWithoutMatchesKeepsTheUnfilteredPageCount) {
+TEST_F(MessageViewerTest, KeywordWithoutMatchesShowsNoPages) {
   std::vector<std::string> lines(40, LogLine("2024-05-01", "10:00:00", "svc", "admin", "Hello"));
   WriteDayLog("msg2024-05-01(10.0.0.5).log", lines);
   OpenAndLoad(kServer);
@@ -124,8 +156,8 @@ TEST_F(MessageViewerTest, KeywordWithoutMatchesKeepsTheUnfilteredPageCount) {
   viewer_.Search("absent");
   EXPECT_TRUE(view_.entries.empty());
   EXPECT_EQ(view_.entry_count, "2024-05-01 的消息条数 40,符合条件数 0");
-  EXPECT_EQ(viewer_.page().count(), 2);
-  EXPECT_EQ(view_.status(), "页码:1/2,显示第1-0条,总 40 条.");
+  EXPECT_EQ(viewer_.page().count(), 0);
+  EXPECT_EQ(view_.status(), "无日志记录。");
 }
 
 TEST_F(MessageViewerTest, TodayIsShownWhenListedElseTheNewestDay) {
