@@ -169,6 +169,18 @@ void ToLowerText(std::string& text) {
   }
 }
 
+std::string LowerAsciiLetters(std::string_view text) {
+  std::string lowered(text);
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (IsLeadByte(lowered[i])) {
+      ++i;
+    } else if (lowered[i] >= 'A' && lowered[i] <= 'Z') {
+      lowered[i] = static_cast<char>(lowered[i] - 'A' + 'a');
+    }
+  }
+  return lowered;
+}
+
 std::string TrimBlanks(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n";
   const std::size_t first = text.find_first_not_of(kBlanks);

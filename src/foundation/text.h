@@ -70,6 +70,10 @@ std::string TextBefore(std::string_view text, std::string_view needle);
 // Lowers every byte as the C runtime's tolower does in the C locale.
 void ToLowerText(std::string& text);
 
+// The text with its ASCII letters lowered. Unlike ToLowerText, the second byte of a
+// double-byte character is never touched, so Chinese text stays the same text.
+std::string LowerAsciiLetters(std::string_view text);
+
 // Removes leading and trailing blanks, tabs, CR and LF.
 std::string TrimBlanks(std::string_view text);
 
