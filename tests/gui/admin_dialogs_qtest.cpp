@@ -17,6 +17,7 @@
 #include "gui/admin/dialog_addip.h"
 #include "gui/admin/dialog_iplist.h"
 #include "gui/admin/sort_list_ctrl.h"
+#include "gui/common/dialog_fonts.h"
 #include "krvsafe-peer/peer_state.h"
 #include "system/ini_reader.h"
 
@@ -55,6 +56,7 @@ class AdminDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { InstallFontSubstitution(); }
   void init() {
     test::ResetDialogHooks();
     SetServerListChanged(false);
@@ -147,6 +149,7 @@ class AdminDialogsTest : public QObject {
     QCOMPARE(Text(dialog.alias_label()), std::string("别名：机房"));
     dialog.notify_login_box()->setChecked(false);
     const std::string key_before = AdminPeer::StoredField("connkey");
+    if (yes) test::SaveScreenshot(dialog, "binding");
     if (yes) {
       Answer({true, true});
     } else {
@@ -257,6 +260,7 @@ class AdminDialogsTest : public QObject {
       QVERIFY(dialog.twelve_hours_button()->isChecked());
       QVERIFY(WaitUntil([&] { return dialog.prefilled(); }));
       QCOMPARE(Text(dialog.address_edit()), std::string(kServer));
+      test::SaveScreenshot(dialog, "add_ip");
     }
     {
       CDialogAddip dialog(kServer, "198.51.100.9", env.services(), prompter);
@@ -340,6 +344,7 @@ class AdminDialogsTest : public QObject {
     QVERIFY(dialog.add_button()->isEnabled());
     QVERIFY(dialog.ip_list()->isColumnHidden(3));
     QCOMPARE(CIniReader(GetSettingsIniPath()).GetServerNote(kServer), std::string("机房"));
+    test::SaveScreenshot(dialog, "management");
   }
 
   void managementExtendsTheChosenRowOfTheSortedList() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QTest>
+#include <QWidget>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -150,6 +151,18 @@ class AdminPeer {
   std::shared_ptr<std::map<std::string, std::string>> places_;
   bool started_ = false;
 };
+
+// With KRV_SCREENSHOT_DIR set (a run under a real X server), the window is shown and
+// saved there as name.png, to be looked at; otherwise nothing happens.
+inline void SaveScreenshot(QWidget& window, const char* name) {
+  const QString folder = QString::fromLocal8Bit(qgetenv("KRV_SCREENSHOT_DIR"));
+  if (folder.isEmpty()) return;
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) QWARN("the window was never exposed");
+  QTest::qWait(100);
+  window.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) +
+                     QStringLiteral(".png"));
+}
 
 // Runs the event loop until done() holds; false after a generous bound (a hang, not a
 // slow machine).

@@ -10,6 +10,7 @@
 
 #include "gui/admin/admin_widgets.h"
 #include "gui/common/background_task.h"
+#include "gui/common/dialog_fonts.h"
 #include "gui/common/gbk_text.h"
 
 namespace krv::gui {
@@ -28,6 +29,7 @@ CDialogAddServer::CDialogAddServer(std::string edit_target, AdminServices servic
       edit_target_(std::move(edit_target)),
       services_(std::move(services)),
       prompter_(&prompter) {
+  setFont(DialogFont());
   BuildLayout();
   resize(545, 346);
   ShowForm(FillBindingForm(edit_target_));

@@ -12,6 +12,7 @@
 #include "admin/add_ip.h"
 #include "gui/admin/admin_widgets.h"
 #include "gui/common/background_task.h"
+#include "gui/common/dialog_fonts.h"
 #include "gui/common/gbk_text.h"
 
 namespace krv::gui {
@@ -22,6 +23,7 @@ CDialogAddip::CDialogAddip(std::string server, std::string prefill, AdminService
       server_(std::move(server)),
       services_(std::move(services)),
       prompter_(&prompter) {
+  setFont(DialogFont());
   BuildLayout();
   resize(400, 240);
   twelve_hours_->setChecked(true);

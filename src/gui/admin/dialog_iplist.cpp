@@ -15,6 +15,7 @@
 #include "gui/admin/dialog_addip.h"
 #include "gui/admin/sort_list_ctrl.h"
 #include "gui/common/background_task.h"
+#include "gui/common/dialog_fonts.h"
 #include "gui/common/gbk_text.h"
 
 namespace krv::gui {
@@ -60,6 +61,7 @@ CDialogIplist::CDialogIplist(std::string server, AdminServices services, Prompte
       prompter_(&prompter),
       session_(std::make_shared<ManagementSession>(server_, services_.limits)),
       model_(server_) {
+  setFont(DialogFont());
   BuildLayout();
   BuildIpMenu();
   resize(680, 510);
@@ -361,6 +363,10 @@ void CDialogIplist::SwitchProtection(bool on) {
 
 void CDialogIplist::SetCdnBinding(bool bind) {
   const bool was_bound = ReadCdnBinding(server_);
+  if (busy()) {
+    cdn_->setChecked(was_bound);
+    return;
+  }
   RunOperation([was_bound, bind](
                    ManagementActions& actions) { return actions.SetCdnBinding(was_bound, bind); },
                // The box shows what the record holds: unchanged when anything failed.
