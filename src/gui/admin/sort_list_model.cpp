@@ -1,8 +1,21 @@
 #include "gui/admin/sort_list_model.h"
 
+#include <algorithm>
+
 #include "gui/common/gbk_text.h"
 
 namespace krv::gui {
+namespace {
+
+// Most cells (numbers, addresses, "-") are ASCII, which GBK leaves as it is: they skip
+// the converter, so a list of thousands of rows fills without holding up the window.
+QString CellText(std::string_view gbk) {
+  const bool ascii = std::all_of(gbk.begin(), gbk.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size())) : FromGbk(gbk);
+}
+
+}  // namespace
 
 SortListModel::SortListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -18,7 +31,7 @@ SortListModel::StoredRow SortListModel::MakeStoredRow(Row cells) const {
   StoredRow row;
   cells.resize(headers_.size());
   row.shown.reserve(cells.size());
-  for (const std::string& cell : cells) row.shown.push_back(FromGbk(cell));
+  for (const std::string& cell : cells) row.shown.push_back(CellText(cell));
   row.cells = std::move(cells);
   return row;
 }
@@ -34,7 +47,7 @@ void SortListModel::SetRows(std::vector<Row> rows) {
 void SortListModel::SetCell(int row, int column, std::string text) {
   if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount()) return;
   StoredRow& stored = rows_[static_cast<std::size_t>(row)];
-  stored.shown[static_cast<std::size_t>(column)] = FromGbk(text);
+  stored.shown[static_cast<std::size_t>(column)] = CellText(text);
   stored.cells[static_cast<std::size_t>(column)] = std::move(text);
   const QModelIndex changed = index(row, column);
   Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
