@@ -492,6 +492,13 @@ class AdminDialogsTest : public QObject {
     QVERIFY(Text(dialog.status_label()).starts_with("服务器[127.0.0.1]连接失败"));
     QVERIFY(!dialog.add_button()->isEnabled());
     QVERIFY(dialog.refresh_button()->isEnabled());
+    // Without an answering server only refreshing and closing remain.
+    int opened = 0;
+    dialog.SetAddIpOpener([&opened](QWidget*, const std::string&) { return ++opened > 0; });
+    dialog.AddIp();
+    dialog.ClearIps();
+    QCOMPARE(opened, 0);
+    QVERIFY(!dialog.busy());
     dialog.reject();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));

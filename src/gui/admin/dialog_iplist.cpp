@@ -295,9 +295,13 @@ void CDialogIplist::StopLocating() {
   delete locate_watcher_.data();
 }
 
+bool CDialogIplist::OperationsAvailable() const {
+  return !busy() && session_->connected();
+}
+
 void CDialogIplist::RunOperation(std::function<bool(ManagementActions&)> operation,
                                  std::function<void(bool)> after) {
-  if (busy()) return;
+  if (!OperationsAvailable()) return;
   operation_running_ = true;
   SetOperationsEnabled(false);
   refresh_->setEnabled(false);
@@ -327,12 +331,12 @@ bool CDialogIplist::OpenAddIp(const std::string& prefill) {
 }
 
 void CDialogIplist::AddIp() {
-  if (busy()) return;
+  if (!OperationsAvailable()) return;
   if (OpenAddIp({})) ScheduleFetch(true);
 }
 
 void CDialogIplist::ExtendIp() {
-  if (busy()) return;
+  if (!OperationsAvailable()) return;
   const std::string prefill = MakeExtendPrefill(model_.view(), ips_->SelectedRow());
   if (OpenAddIp(prefill)) ScheduleFetch(true);
 }
@@ -363,7 +367,7 @@ void CDialogIplist::SwitchProtection(bool on) {
 
 void CDialogIplist::SetCdnBinding(bool bind) {
   const bool was_bound = ReadCdnBinding(server_);
-  if (busy()) {
+  if (!OperationsAvailable()) {
     cdn_->setChecked(was_bound);
     return;
   }

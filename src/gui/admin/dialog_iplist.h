@@ -47,6 +47,8 @@ class CDialogIplist : public SkinnedDialog {
   // Between operations only: no fetch and no other exchange runs.
   bool CanClose() const;
   bool busy() const;
+  // The operations work on a server that answered the last fetch, one at a time.
+  bool OperationsAvailable() const;
   // Place names are still being looked up or not yet shown.
   bool locating() const { return !locate_watcher_.isNull(); }
 
