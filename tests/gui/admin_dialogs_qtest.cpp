@@ -1,6 +1,7 @@
 // The binding, add-IP and management windows against the reference peer, and the
 // sortable list they show.
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "gui/admin/dialog_iplist.h"
 #include "gui/admin/sort_list_ctrl.h"
 #include "gui/common/dialog_fonts.h"
+#include "gui/monitor/main_window.h"
 #include "krvsafe-peer/peer_state.h"
 #include "system/ini_reader.h"
 
@@ -469,6 +471,40 @@ class AdminDialogsTest : public QObject {
     QVERIFY(WaitUntil([&] { return !dialog.busy(); }));
     QVERIFY(!dialog.cdn_box()->isChecked());
     QCOMPARE(Prompts().back(), Info("设置失败：未找到hosts文件"));
+  }
+
+  void mainWindowOpensTheAdministrationWindows() {
+    AdminPeer env;
+    QVERIFY(env.started());
+    QVERIFY(env.BindPeer());
+    // No addresses: nothing is looked up in the maker's service.
+    env.peer().UpdateState([](peer::PeerState& state) { state.ips.clear(); });
+    MainWindowOptions options;
+    options.start_scan = false;
+    options.limits = env.services().limits;
+    MainWindow window(options);
+
+    Answer({true});
+    window.openManagementDialog("");
+    QCOMPARE(Prompts(), std::vector<Shown>{Error("参数错误！")});
+
+    // Each window opens modally over the main window; closing is tried until it is
+    // allowed (the management window first fetches).
+    std::vector<std::string> opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      if (modal->close()) opened.emplace_back(modal->metaObject()->className());
+    });
+    closer.start(20);
+    window.openBindingDialog("");
+    window.openBindingDialog(kServer);
+    window.openManagementDialog(kServer);
+    window.openAddIpDialog(kServer);
+    QCOMPARE(opened,
+             (std::vector<std::string>{"krv::gui::CDialogAddServer", "krv::gui::CDialogAddServer",
+                                       "krv::gui::CDialogIplist", "krv::gui::CDialogAddip"}));
   }
 
   void silentServerLeavesTheWindowResponsiveAndClosableAfterwards() {
