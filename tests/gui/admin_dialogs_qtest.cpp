@@ -88,8 +88,11 @@ class AdminDialogsTest : public QObject {
     list.SortByColumn(column);
     if (column == 0) list.SortByColumn(column);  // the click above sorted it ascending
     QCOMPARE(ShownOrder(list), ascending);
+    if (column == 0) test::SaveScreenshot(list, "sorted_ascending");
     QCOMPARE(list.horizontalHeader()->sortIndicatorSection(), column);
     QVERIFY(list.horizontalHeader()->isSortIndicatorShown());
+    // The order Qt draws with an arrow pointing up.
+    QCOMPARE(list.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     list.SortByColumn(column);
     std::vector<int> descending;

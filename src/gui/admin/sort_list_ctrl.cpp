@@ -72,9 +72,10 @@ void CSortListCtrl::SortByColumn(int column) {
   const std::optional<bool> ascending = order_.Click(column);
   if (!ascending) return;
   proxy_.SortRows(column, *ascending);
-  // Qt draws the arrow on one section only, so the other columns lose theirs.
+  // Qt draws the arrow on one section only, so the other columns lose theirs. Its header
+  // points the arrow down for AscendingOrder; the list shows up for ascending.
   horizontalHeader()->setSortIndicator(
-      column, order_.ArrowOf(column) == SortArrow::kUp ? Qt::AscendingOrder : Qt::DescendingOrder);
+      column, order_.ArrowOf(column) == SortArrow::kUp ? Qt::DescendingOrder : Qt::AscendingOrder);
   horizontalHeader()->setSortIndicatorShown(true);
 }
 
