@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +19,8 @@
 #include "admin/server_binding.h"
 #include "foundation/datetime.h"
 #include "foundation/paths.h"
+#include "gui/admin/dialog_add_server.h"
+#include "gui/admin/dialog_addip.h"
 #include "gui/admin/dialog_iplist.h"
 #include "gui/admin/sort_list_ctrl.h"
 #include "gui/common/heartbeat_probe.h"
@@ -102,28 +106,75 @@ void RunUntil(Done done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The operation "清理所有IP" against a server that reads the request and never answers.
+// Shows the window and lets its first paint (fonts loaded, layout done) pass, which is
+// not part of any operation.
+void ShowSettled(QWidget& window) {
+  window.show();
+  QElapsedTimer settling;
+  settling.start();
+  RunUntil([&] { return settling.elapsed() > 300; });
+}
+
+// An operation against a server that reads the request and never answers: "清理所有IP"
+// in the management window (state.range(0) == 0), the binding window's OK (1), the
+// add-IP window's OK (2).
 void BM_StallWhileServerIsSilent(benchmark::State& state) {
   BoundPeer peer;
   QtPrompter prompter;
   for (auto _ : state) {
-    CDialogIplist dialog(kServer, peer.services, prompter);
-    dialog.show();
-    RunUntil([&] { return !dialog.busy(); });
-    peer.server->SetFault({peer::FaultMode::Silent});
-    QtPrompter::SetNextAnswer(true);  // the question
-    QtPrompter::SetNextAnswer(true);  // the failure message
     HeartbeatProbe probe(10);
-    probe.Start();
-    dialog.ClearIps();
-    RunUntil([&] { return !dialog.busy(); });
+    std::function<bool()> busy;
+    std::unique_ptr<QDialog> window;
+    switch (state.range(0)) {
+      case 0: {
+        auto dialog = std::make_unique<CDialogIplist>(kServer, peer.services, prompter);
+        ShowSettled(*dialog);
+        RunUntil([&] { return !dialog->busy(); });
+        peer.server->SetFault({peer::FaultMode::Silent});
+        QtPrompter::SetNextAnswer(true);  // the question
+        QtPrompter::SetNextAnswer(true);  // the failure message
+        probe.Start();
+        dialog->ClearIps();
+        busy = [raw = dialog.get()] { return raw->busy(); };
+        window = std::move(dialog);
+        break;
+      }
+      case 1: {
+        peer.server->SetFault({peer::FaultMode::Silent});
+        auto dialog = std::make_unique<CDialogAddServer>(kServer, peer.services, prompter);
+        ShowSettled(*dialog);
+        QtPrompter::SetNextAnswer(false);  // "save anyway?" after the failed bind
+        probe.Start();
+        dialog->Save();
+        busy = [raw = dialog.get()] { return raw->busy(); };
+        window = std::move(dialog);
+        break;
+      }
+      default: {
+        peer.server->SetFault({peer::FaultMode::Silent});
+        auto dialog =
+            std::make_unique<CDialogAddip>(kServer, "198.51.100.4", peer.services, prompter);
+        ShowSettled(*dialog);
+        QtPrompter::SetNextAnswer(true);  // the question
+        QtPrompter::SetNextAnswer(true);  // the failure message
+        probe.Start();
+        dialog->Add();
+        busy = [raw = dialog.get()] { return raw->busy(); };
+        window = std::move(dialog);
+        break;
+      }
+    }
+    RunUntil([&] { return !busy(); });
     state.counters["longest_gap_ms"] = static_cast<double>(probe.LongestGapMs());
     state.counters["beats"] = static_cast<double>(probe.Ticks());
     peer.server->SetFault({});
     QtPrompter::ResetPromptHook();
   }
 }
-BENCHMARK(BM_StallWhileServerIsSilent)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StallWhileServerIsSilent)
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The list of 2,000 authorised addresses shown, then located one by one: a lookup that
 // answers after a millisecond (state.range(0) == 1) or at once (0, the answers arrive in
