@@ -1,6 +1,7 @@
 #include "gui/admin/dialog_iplist.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -40,6 +42,17 @@ QCheckBox* MakeShownFlag(const char* text, QWidget* parent) {
   auto* box = new QCheckBox(FromGbk(text), parent);
   box->setEnabled(false);
   return box;
+}
+
+// Lookups take turns on a thread of their own: a slow location service never holds up
+// a server exchange waiting for a thread of the shared pool.
+QThreadPool* LocationPool() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool(QCoreApplication::instance());
+    made->setMaxThreadCount(1);
+    return made;
+  }();
+  return pool;
 }
 
 // Runs on the pool: one lookup after the other, each answer handed over as it comes.
@@ -276,7 +289,7 @@ void CDialogIplist::StartLocating() {
   std::vector<std::string> ips;
   ips.reserve(rows.size());
   for (const IpRow& row : rows) ips.push_back(row.ip);
-  locating_ = QtConcurrent::run(&LocateEach, services_.locate, std::move(ips));
+  locating_ = QtConcurrent::run(LocationPool(), &LocateEach, services_.locate, std::move(ips));
   auto* watcher = new QFutureWatcher<LocatedAddress>(this);
   locate_watcher_ = watcher;
   connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher](int begin, int end) {
