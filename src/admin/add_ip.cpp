@@ -8,10 +8,11 @@
 namespace krv {
 
 std::string PrefillAddIpAddress(std::string_view server, std::string_view prefill,
-                                const ExchangeLimits& limits) {
+                                const ExchangeLimits& limits, std::string_view field) {
   if (!prefill.empty()) return std::string(prefill);
   const std::string reply = CServerCmd(limits).GetClientIp(server);
-  return ReplyStartsOk(reply) ? GetTagValue(reply, "<ip>", "</ip>") : std::string();
+  std::string address = ReplyStartsOk(reply) ? GetTagValue(reply, "<ip>", "</ip>") : std::string();
+  return address.empty() ? std::string(field) : address;
 }
 
 AddIpOutcome AddAuthorisedIp(std::string_view server, std::string_view address, IpValidity validity,

@@ -14,9 +14,10 @@ namespace krv {
 enum class IpValidity { kTwelveHours, kForever };
 
 // The field's first content: the prefill address when there is one, else what command
-// 12 reports; empty, without a message, when that fails.
+// 12 reports. When that fails or names no address, the field keeps what it holds
+// (field), without a message.
 std::string PrefillAddIpAddress(std::string_view server, std::string_view prefill,
-                                const ExchangeLimits& limits);
+                                const ExchangeLimits& limits, std::string_view field = {});
 
 enum class AddIpOutcome {
   kAdded,       // the server accepted the address; the window closes with OK

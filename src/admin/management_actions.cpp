@@ -95,8 +95,15 @@ bool ManagementActions::SetCdnBinding(bool was_bound, bool bind) {
   if (was_bound != bind) {
     WriteSystemLog((bind ? "设置Hosts文件绑定（" : "取消Hosts文件绑定（") + domains + "）");
   }
+  const std::string stored_flag = GetTagValue(FindServerRecord(address_), "<cdn>", "</cdn>");
   SetServerField(address_, "cdn", bind ? "1" : "0");
-  SaveConfiguration();
+  if (!SaveConfiguration()) {
+    // The file keeps the old flag, so the record in memory (and the check box that shows
+    // it) goes back to it: the window then shows what the next start will show.
+    SetServerField(address_, "cdn", stored_flag);
+    Inform((bind ? "设置失败：" : "取消失败：") + std::string(kCdnFlagUnsavedText));
+    return false;
+  }
   Inform(bind ? "设置成功！" : "取消成功！");
   last_succeeded_ = true;
   return true;

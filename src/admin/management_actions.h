@@ -13,6 +13,11 @@
 
 namespace krv {
 
+// After "设置失败：" or "取消失败：" when the hosts file was changed but the record's cdn
+// flag could not be saved.
+inline constexpr std::string_view kCdnFlagUnsavedText =
+    "配置文件保存失败，Hosts文件已修改，智能解析状态未保存。";
+
 class ManagementActions {
  public:
   ManagementActions(std::string address, Prompter& prompter, AdminServices services);
@@ -27,8 +32,9 @@ class ManagementActions {
   // changed (IsServerListChanged is set) and a fetch follows unless one is scheduled.
   bool SwitchProtection(bool on);
   // The CDN check box went from was_bound to bind. True when the hosts file now holds
-  // (or no longer holds) the server's domains and the record says so. Nothing is
-  // fetched afterwards.
+  // (or no longer holds) the server's domains and the record says so, in memory and in
+  // the file. Otherwise the record keeps its flag (ReadCdnBinding tells the state the
+  // check box goes back to). Nothing is fetched afterwards.
   bool SetCdnBinding(bool was_bound, bool bind);
 
   const std::string& address() const { return address_; }

@@ -29,6 +29,13 @@ std::string MakeProtectionLabel(std::string_view off) {
   return "网站后台防护已关闭（剩余" + std::to_string(minutes) + "分钟）";
 }
 
+std::string MakeIpAddressCell(std::string_view ip, std::string_view location, bool own) {
+  std::string cell(ip);
+  if (!location.empty()) cell += "（" + std::string(location) + "）";
+  if (own) cell += "[本机]";
+  return cell;
+}
+
 std::string ExtractRowAddress(std::string_view cell) {
   return TextBefore(TextBefore(TrimBlanks(cell), "（"), "[");
 }
@@ -90,17 +97,22 @@ void ManagementModel::ReadIps(std::string_view value, std::string_view client_ad
     TextList fields;
     SplitText(entry, ":", fields, true, 1);
     if (fields.size() < 2) continue;
-    const std::string& address = fields[0];
     IpRow row;
     row.id = std::to_string(view_.ips.size() + 1);
-    row.address = address;
-    const std::string location = LocateAddress(services, address);
-    if (!location.empty()) row.address += "（" + location + "）";
-    if (address == client_address) row.address += "[本机]";
+    row.ip = fields[0];
+    row.own = row.ip == client_address;
+    row.address = MakeIpAddressCell(row.ip, LocateAddress(services, row.ip), row.own);
     row.validity = MakeValidityText(ReadDecimalLikeAtoi(fields[1]) - now);
     row.other = "-";
     view_.ips.push_back(std::move(row));
   }
+}
+
+bool ManagementModel::ShowIpLocation(std::size_t row, std::string_view location) {
+  if (row >= view_.ips.size()) return false;
+  IpRow& ip_row = view_.ips[row];
+  ip_row.address = MakeIpAddressCell(ip_row.ip, location, ip_row.own);
+  return true;
 }
 
 void ManagementModel::SetCountLabels() {

@@ -41,6 +41,8 @@ struct SiteRow {
 
 struct IpRow {
   std::string id;
+  std::string ip;        // the bare address
+  bool own = false;      // the address the server sees for this client
   std::string address;   // "1.2.3.4（place）[本机]"
   std::string validity;  // "永久" or "剩余：N分钟"
   std::string other;
@@ -67,6 +69,9 @@ std::string MakeValidityText(std::int64_t remaining_minutes);
 // From the off value: "-1" off without limit, 0 (also for a value that is not a
 // number) on, N off for N more minutes.
 std::string MakeProtectionLabel(std::string_view off);
+// The "IP地址" cell: the address, "（place）" when the place is known, "[本机]" for the
+// client's own address.
+std::string MakeIpAddressCell(std::string_view ip, std::string_view location, bool own);
 // The bare address of an "IP地址" cell: trimmed, cut before "（" and before "[".
 std::string ExtractRowAddress(std::string_view cell);
 // What the add-IP window starts with when "延长该IP" is chosen: the bare address of the
@@ -84,6 +89,10 @@ class ManagementModel {
   // client_address (command 12) marks the administrator's own row.
   void ShowReply(std::string_view reply, std::string_view client_address,
                  const AdminServices& services);
+  // A place name that arrived after the list was shown (a window looks them up off its
+  // own thread, services.locate empty in ShowReply): the row's "IP地址" cell takes it.
+  // False for a row the list doesn't hold.
+  bool ShowIpLocation(std::size_t row, std::string_view location);
 
   const std::string& address() const { return address_; }
   const ManagementView& view() const { return view_; }

@@ -34,16 +34,21 @@ std::string NormalizedRecordIp(std::string_view record) {
   return ip;
 }
 
+enum class FormInteger { kValue, kNotAnInteger, kOutOfRange };
+
 // An integer field as the window reads it: blanks or tabs around it, an optional sign,
-// digits, and nothing else.
-bool ReadFormInteger(std::string_view text, int& value) {
+// digits, and nothing else. Digits too many for an int are still an integer, only one
+// outside the accepted range.
+FormInteger ReadFormInteger(std::string_view text, int& value) {
   const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
+  if (first == std::string_view::npos) return FormInteger::kNotAnInteger;
   text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
   if (text.starts_with('+')) text.remove_prefix(1);
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && stop == end;
+  if (stop != end) return FormInteger::kNotAnInteger;
+  if (error == std::errc::result_out_of_range) return FormInteger::kOutOfRange;
+  return error == std::errc() ? FormInteger::kValue : FormInteger::kNotAnInteger;
 }
 
 // Besides blanks and angles (which would break the record's markup), the record
@@ -155,10 +160,11 @@ BindOutcome BindServer(BindingForm& form, std::string_view edit_target, Prompter
     return BindOutcome::kStayedOpen;
   };
   int port = 0;
-  if (!ReadFormInteger(form.port, port)) {
+  const FormInteger read = ReadFormInteger(form.port, port);
+  if (read == FormInteger::kNotAnInteger) {
     return refuse(PromptIcon::Error, "Please enter an integer.");
   }
-  if (port < 0 || port > kHighestServerPort) {
+  if (read == FormInteger::kOutOfRange || port < 0 || port > kHighestServerPort) {
     return refuse(PromptIcon::Error, "Please enter an integer between 0 and " +
                                          std::to_string(kHighestServerPort) + ".");
   }

@@ -40,8 +40,10 @@ TEST_F(AddIpTest, PrefillTakesTheGivenAddressOrAsksTheServer) {
   EXPECT_EQ(PrefillAddIpAddress(kServer, "", services_.limits), kServer);
   EXPECT_EQ(RequestCount(), before + 1);
 
+  // What the field already holds survives a server that can't say.
   StopServer();
   EXPECT_EQ(PrefillAddIpAddress(kServer, "", services_.limits), "");
+  EXPECT_EQ(PrefillAddIpAddress(kServer, "", services_.limits, "203.0.113.5"), "203.0.113.5");
   EXPECT_TRUE(prompter_.prompts.empty());
 }
 

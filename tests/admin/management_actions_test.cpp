@@ -3,10 +3,14 @@
 #include "admin/management_actions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "admin/admin_fixture.h"
+#include "admin/management_fetch.h"
 #include "krvsafe-peer/peer_state.h"
 
 namespace krv {
@@ -178,6 +182,37 @@ TEST_F(CdnBindingTest, HostsErrorsAreShownAndChangeNothing) {
                                                     Info("取消失败：未找到hosts文件")}));
   EXPECT_EQ(MemoryField("cdn"), "0");
   EXPECT_EQ(SystemLog(), "");
+}
+
+TEST_F(CdnBindingTest, FlagThatCannotBeSavedIsReportedAndTheBoxGoesBack) {
+  struct Case {
+    bool bind;
+    const char* stored_flag;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, "0", "设置失败："},
+      {false, "1", "取消失败："},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_TRUE(SetServerField(kServer, "cdn", c.stored_flag));
+    ASSERT_TRUE(SaveConfiguration());
+    // A folder where the file should be: the rename over it fails.
+    ASSERT_EQ(std::remove(GetConfigurationPath().c_str()), 0);
+    ASSERT_EQ(::mkdir(GetConfigurationPath().c_str(), 0700), 0);
+    test::ScriptedPrompter prompter;
+    EXPECT_FALSE(ManagementActions(kServer, prompter, services_).SetCdnBinding(!c.bind, c.bind));
+    EXPECT_EQ(prompter.prompts,
+              std::vector<Prompt>{Info(c.message + std::string(kCdnFlagUnsavedText))});
+    EXPECT_EQ(MemoryField("cdn"), c.stored_flag);
+    EXPECT_EQ(ReadCdnBinding(kServer), c.bind == false);
+    ASSERT_EQ(::rmdir(GetConfigurationPath().c_str()), 0);
+  }
+  // The hosts file did change both times (bound, then unbound), and the system log says so.
+  EXPECT_EQ(Hosts().find("example.com"), std::string::npos) << Hosts();
+  EXPECT_NE(SystemLog().find("设置Hosts文件绑定（"), std::string::npos);
+  EXPECT_NE(SystemLog().find("取消Hosts文件绑定（"), std::string::npos);
 }
 
 TEST_F(CdnBindingTest, DomainQueryFailureLeavesEverythingAsItWas) {

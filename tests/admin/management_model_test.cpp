@@ -67,6 +67,33 @@ TEST_F(ManagementModelTest, AuthorisedAddressesShowPlaceOwnMarkerAndValidity) {
             (std::vector<std::string>{"1.2.3.4", "5.6.7.8", "9.9.9.9", "8.8.8.8", "7.7.7.7"}));
 }
 
+TEST_F(ManagementModelTest, PlacesThatArriveLaterFillTheirRows) {
+  ManagementModel model(kAddress);
+  model.ShowReply("<ok><iplist>1.2.3.4:1|5.6.7.8:1</iplist>", "1.2.3.4", AdminServices{});
+  EXPECT_EQ(model.view().ips[0].address, "1.2.3.4[本机]");
+  EXPECT_EQ(model.view().ips[0].ip, "1.2.3.4");
+
+  const struct {
+    std::size_t row;
+    const char* location;
+    bool shown;
+    const char* cell;
+  } cases[] = {
+      {0, "广东省深圳市", true, "1.2.3.4（广东省深圳市）[本机]"},
+      {1, "", true, "5.6.7.8"},
+      {1, "美国", true, "5.6.7.8（美国）"},
+      {2, "美国", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(model.ShowIpLocation(c.row, c.location), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(model.view().ips[c.row].address, c.cell);
+    }
+  }
+  EXPECT_EQ(MakeExtendPrefill(model.view(), 0), "1.2.3.4");
+}
+
 TEST_F(ManagementModelTest, SiteRecordsDropEmptyFieldsAndShortRecords) {
   ManagementModel model(kAddress);
   model.ShowReply(
