@@ -108,10 +108,12 @@ TEST_F(FaultExchangeTest, FaultModesEndAsTheirTexts) {
       {"delay within the idle bound", {peer::FaultMode::Delay, 300, 16, 0}, {}, "<ok>"},
       {"reply in pieces", {peer::FaultMode::Pieces, 0, 7, 5}, {}, "<ok>"},
       {"delay beyond one reading", {peer::FaultMode::Delay, 250, 16, 0}, SmallLimits(), "<ok>"},
-      // A failed check is read again, finds the close, and that last reading decides.
+      {"reply one byte at a time", {peer::FaultMode::Drip, 0, 1, 1}, {}, "<ok>"},
+      {"reset after a complete reply", {peer::FaultMode::ResetAfterReply}, SmallLimits(), "<ok>"},
+      // A failed check is read again and finds the close; the check's text stays.
       {"close without answer", {peer::FaultMode::CloseWithoutReply}, SmallLimits(), ""},
-      {"garbage", {peer::FaultMode::Garbage}, SmallLimits(), ""},
-      {"wrong crc", {peer::FaultMode::WrongCrc}, SmallLimits(), ""},
+      {"garbage", {peer::FaultMode::Garbage}, SmallLimits(), "数据头错误"},
+      {"wrong crc", {peer::FaultMode::WrongCrc}, SmallLimits(), "数据校验错误"},
       {"silent", {peer::FaultMode::Silent}, SmallLimits(), ""},
       {"silent beyond the total bound",
        {peer::FaultMode::Silent},
@@ -147,7 +149,7 @@ TEST_F(FaultExchangeTest, FirstReadingShowsTheTextOfTheReplyCheck) {
   const std::string wrong_key = ReadOnce(ClientIpRequest(), "not-the-key");
   EXPECT_TRUE(wrong_key.starts_with("数据解密失败：") || wrong_key == "数据校验错误") << wrong_key;
   WriteRecord("not-the-key");
-  EXPECT_EQ(CServerCmd(SmallLimits()).GetClientIp(kPeerAddress), "");
+  EXPECT_EQ(CServerCmd(SmallLimits()).GetClientIp(kPeerAddress), wrong_key);
 }
 
 TEST_F(FaultExchangeTest, ReplyBeyondTheSizeBoundIsCutOff) {

@@ -169,14 +169,24 @@ TEST_F(MessageFrameTest, RequestSideFailuresAreWrappedTexts) {
   EXPECT_FALSE(result.sent);
   EXPECT_EQ(socket.send_calls(), 0);
 
-  for (int i = 0; i < 5; ++i) {
-    socket.AcceptOnSend(-1, kWsaConnectionRefused);
+  // A refusal ends the sending at once, a send that would block is tried five times.
+  struct Case {
+    int error;
+    int send_calls;
+  };
+  for (const Case c : {Case{kWsaConnectionRefused, 1}, Case{kWsaConnectionReset, 1},
+                       Case{kWsaWouldBlock, 5}, Case{kWsaNotConnected, 5}}) {
+    SCOPED_TRACE(c.error);
+    ScriptedSocket refusing;
+    for (int i = 0; i < 5; ++i) {
+      refusing.AcceptOnSend(-1, c.error);
+    }
+    result = ExchangeFrame(refusing, "<cmd>2</cmd>", "u", kKey, true, limits_, deadline);
+    EXPECT_EQ(result.text, "<err><data>发送消息失败（" + std::to_string(c.error) + "）</data>");
+    EXPECT_FALSE(result.sent);
+    EXPECT_EQ(refusing.send_calls(), c.send_calls);
+    EXPECT_EQ(refusing.receive_calls(), 0);
   }
-  result = ExchangeFrame(socket, "<cmd>2</cmd>", "u", kKey, true, limits_, deadline);
-  EXPECT_EQ(result.text, "<err><data>发送消息失败（10061）</data>");
-  EXPECT_FALSE(result.sent);
-  EXPECT_EQ(socket.send_calls(), 5);
-  EXPECT_EQ(socket.receive_calls(), 0);
 }
 
 TEST_F(MessageFrameTest, PartialSendIsContinuedWithinTheBudgetOfCalls) {
@@ -222,7 +232,7 @@ TEST_F(MessageFrameTest, FailedSendsAndFailedReadsShareOneCounter) {
   }
 }
 
-TEST_F(MessageFrameTest, OnlyTheLastReadAttemptDecidesTheText) {
+TEST_F(MessageFrameTest, ReadAttemptsEndWithTheMostTellingText) {
   struct Case {
     const char* name;
     std::function<void(ScriptedSocket&)> script;
@@ -232,9 +242,16 @@ TEST_F(MessageFrameTest, OnlyTheLastReadAttemptDecidesTheText) {
   const Case cases[] = {
       {"answer", [&](ScriptedSocket& s) { s.Data(frame); }, kBody},
       {"reset after a whole reply",
+       [&](ScriptedSocket& s) { s.Data(frame).Error(kWsaConnectionReset).Close(); }, kBody},
+      // Without its marker, but opened and checked: the data is intact.
+      {"reset after a whole reply without its marker",
        [&](ScriptedSocket& s) { s.Data(WithoutMarker(frame)).Error(kWsaConnectionReset).Close(); },
-       ""},
-      {"wrong header, then close", [&](ScriptedSocket& s) { s.Data("XYZ" + frame).Close(); }, ""},
+       kBody},
+      {"wrong header, then close", [&](ScriptedSocket& s) { s.Data("XYZ" + frame).Close(); },
+       "数据头错误"},
+      {"wrong header, then silence",
+       [&](ScriptedSocket& s) { s.Data("XYZ" + frame).Error(kWsaTimedOut); }, "数据头错误"},
+      {"nothing at all", [&](ScriptedSocket& s) { s.Close(); }, ""},
       {"answer on the second attempt",
        [&](ScriptedSocket& s) { s.Data("garbage").Error(kWsaTimedOut).Data(frame); }, kBody},
       {"wrong header on the last attempt",
