@@ -291,3 +291,53 @@ TEST_F(MessageFrameTest, FrameHeaderFollowsTheSeedAndNoReplyMeansNoReading) {
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// Written out once from the published algorithms (MD5 key text, AES-128-ECB, CRC-16/
+// XMODEM), not from this code: the client and the test peer share the frame code, so
+// only bytes fixed outside it catch a literal that is wrong on both sides.
+// "<cmd>12</cmd>" from user "ad min" under the seed "connection-key".
+const std::string kReferenceRequest = FromHex(
+    "4b434b4e494d44417c7a0ff1b1e9bee07bc7039214b401f088ae9b397a63387a2c6314ab8b7288ade00a0a5b"
+    "6865645d0a");
+// Its reply "<ok><ip>203.0.113.7</ip>" under the same seed.
+const std::string kReferenceReply = FromHex(
+    "4b534b3ac8978e0b1a2c398f206a5e36dfdb4f5e4d595abeca718ff45b256ccfc3420c86021ca6b52f37e5b6"
+    "e78e0edc6f3f8c0a0a5b6865645d0a");
+
+TEST(ReferenceFrameTest, RequestAndReplyAreTheReferenceBytes) {
+  test::ScopedClock clock(2026, 3, 7, 9, 0);
+  test::ScriptedSocket socket;
+  socket.Data(kReferenceReply);
+  const FrameResult result = ExchangeFrame(socket, "<cmd>12</cmd>", "ad min", "connection-key",
+                                           true, ExchangeLimits{}, ExchangeDeadline(60000));
+  EXPECT_EQ(socket.sent(), kReferenceRequest);
+  EXPECT_EQ(result.text, "<ok><ip>203.0.113.7</ip>");
+  EXPECT_EQ(BuildReplyFrame("<ok><ip>203.0.113.7</ip>", "connection-key"), kReferenceReply);
+}
+
+TEST(ReferenceFrameTest, ReplySplitOverTwoReceivesAtEveryPointIsRead) {
+  test::ScopedClock clock(2026, 3, 7, 9, 0);
+  for (std::size_t split = 1; split < kReferenceReply.size(); ++split) {
+    SCOPED_TRACE(split);
+    test::ScriptedSocket socket;
+    socket.Data(kReferenceReply.substr(0, split)).Idle(10).Data(kReferenceReply.substr(split));
+    std::string reply;
+    EXPECT_EQ(ReadReply(socket, "connection-key", ExchangeLimits{}, ExchangeDeadline(60000), reply),
+              ReplyOutcome::kReceived);
+    EXPECT_EQ(reply, "<ok><ip>203.0.113.7</ip>");
+  }
+}
+
+}  // namespace
+}  // namespace krv

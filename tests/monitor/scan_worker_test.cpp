@@ -13,8 +13,8 @@
 #include "monitor/own_address.h"
 #include "monitor/recording_view.h"
 #include "monitor/scan_peers.h"
-#include "monitor/wake_recording_clock.h"
 #include "support/test_support.h"
+#include "support/wake_recording_clock.h"
 
 namespace krv {
 namespace {
