@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "channel/winsock_errors.h"
 #include "krvsafe/text_table.h"
 #include "monitor/scan_period.h"
 
@@ -64,7 +65,7 @@ void PrintingScanView::SetStatusText(std::string_view text) {
   // While the servers are asked the status line only changes to report an error.
   if (scanning_) {
     cycle_failed_ = true;
-    PrintLine(err_, text);
+    PrintLine(err_, AddWinsockReasons(text));
     err_.flush();
   } else {
     PrintLine(out_, text);

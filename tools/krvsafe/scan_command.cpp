@@ -1,6 +1,9 @@
 // krvsafe scan: one cycle of the window's scan, or its worker until a signal.
+#include <atomic>
 #include <optional>
+#include <thread>
 
+#include "channel/cancel_token.h"
 #include "krvsafe/command_context.h"
 #include "krvsafe/printing_scan_view.h"
 #include "krvsafe/signal_stop.h"
@@ -8,13 +11,38 @@
 #include "monitor/scan_worker.h"
 
 namespace krv::cli {
+namespace {
+
+// One cycle on a thread of its own while this one waits for SIGINT or SIGTERM, which end
+// the cycle at once, exchanges under way included. False when a signal ended it.
+bool RunOneCycle(ScanView& view, const CommandContext& context) {
+  ExchangeLimits limits = context.services.limits;
+  limits.cancel = CancelToken::Make();
+  std::atomic<bool> stop{false};
+  SignalStop signals;
+  std::thread cycle;
+  {
+    const StopSignalsBlocked blocked;
+    cycle = std::thread([&] {
+      ScanCycle(view, limits).RunCycle(&stop);
+      signals.Release();
+    });
+  }
+  const bool signalled = signals.Wait();
+  stop = true;
+  limits.cancel->Cancel();
+  cycle.join();
+  return !signalled;
+}
+
+}  // namespace
 
 int RunScanCommand(CommandContext& context) {
   const bool once = context.args.Has("--once");
   PrintingScanView view(context.out, context.err, !once);
   view.FillRows();
   if (once) {
-    ScanCycle(view, context.services.limits).RunCycle();
+    if (!RunOneCycle(view, context)) return kExitRefused;
     return view.cycle_failed() ? kExitRefused : kExitOk;
   }
 
@@ -36,7 +64,7 @@ int RunScanCommand(CommandContext& context) {
   } else {
     context.host.wait_for_stop();
   }
-  // A server being asked is not interrupted; the worker ends right after it.
+  // Servers being asked are not waited for: their exchanges are cancelled.
   worker.Stop();
   return kExitOk;
 }
