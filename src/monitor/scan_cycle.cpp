@@ -15,7 +15,6 @@
 #include "monitor/scan_period.h"
 #include "storage/configuration.h"
 #include "storage/local_logs.h"
-#include "storage/server_records.h"
 
 namespace krv {
 namespace {
@@ -26,7 +25,6 @@ constexpr std::string_view kScanningText = "正在拉取服务器信息...";
 constexpr int kErrorShowMs = 200;
 // While servers are asked, the stop flag is looked at this often.
 constexpr std::chrono::milliseconds kStopLook{50};
-constexpr std::size_t kMinimumRecordLength = 5;
 
 }  // namespace
 
@@ -88,7 +86,7 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
   // The cycle's own token: a stop seen here ends the exchanges under way too.
   ExchangeLimits limits = limits_;
   limits.cancel = CancelToken::Make();
-  ScanExchanges exchanges(concurrency, limits);
+  ScanExchanges exchanges(concurrency, limits, ReadScanRecords());
   const auto must_stop = [&] { return stopped() || IsCancelled(limits_.cancel); };
   PopupBatch popup;
   int next_row = 0;
@@ -120,7 +118,7 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
     if (std::optional<ScanReply> reply = exchanges.WaitReply(wait)) {
       --asking;
       TextList texts;
-      TakeRowReply(reply->row, reply->address, reply->reply, ini, texts, sequential);
+      TakeRowReply(*reply, ini, texts, sequential);
       popup.AddResult(texts, Steady::now());
     }
     if (!sequential) {
@@ -138,21 +136,28 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
   return {CycleOutcome::kScanned, period_ms};
 }
 
-void ScanCycle::TakeRowReply(int row, std::string_view address, std::string_view reply,
-                             CIniReader& ini, TextList& notices, bool sequential) {
-  if (FindText(reply, "<ok>") != std::string::npos) {
-    TakeReply(row, address, reply, ini, notices);
+void ScanCycle::TakeRowReply(const ScanReply& reply, CIniReader& ini, TextList& notices,
+                             bool sequential) {
+  std::string last_contact;
+  if (FindText(reply.reply, "<ok>") != std::string::npos) {
+    last_contact = TakeReply(reply.row, reply.address, reply.reply, ini, notices);
   } else {
-    TakeFailure(row, address, reply, sequential);
+    TakeFailure(reply.row, reply.address, ReadFailureReason(reply.reply, reply.has_record),
+                sequential);
+    last_contact = ini.GetUpTime(reply.address);
   }
-  ShowLastContact(row, address, ini);
+  ShowLastContact(reply.row, last_contact);
 }
 
-void ScanCycle::TakeReply(int row, std::string_view address, std::string_view reply,
-                          CIniReader& ini, TextList& notices) {
+std::string ScanCycle::TakeReply(int row, std::string_view address, std::string_view reply,
+                                 CIniReader& ini, TextList& notices) {
   std::string note = GetTagValue(reply, "<servernote>", "</servernote>");
   TrimToken(" ", note);
-  ini.SetUpTime(address, GetDateTimeText());
+  // What reading the file back would give, unless the write failed.
+  std::string contact_time = GetDateTimeText();
+  if (!ini.SetUpTime(address, contact_time)) {
+    contact_time = ini.GetUpTime(address);
+  }
   // Every write replaces the whole settings file, and a note seldom changes: the same
   // value is not written again.
   if (ini.GetServerNote(address) != note) {
@@ -184,12 +189,11 @@ void ScanCycle::TakeReply(int row, std::string_view address, std::string_view re
   }
   const std::string listed = ReadServerAddress(view_.GetCellText(row, kAddressColumn));
   view_.SetCellText(row, kAddressColumn, MakeAddressCell(listed, note));
+  return contact_time;
 }
 
-void ScanCycle::TakeFailure(int row, std::string_view address, std::string_view reply,
+void ScanCycle::TakeFailure(int row, std::string_view address, const std::string& error,
                             bool sequential) {
-  const std::string error =
-      ReadFailureReason(reply, FindServerRecord(address).size() >= kMinimumRecordLength);
   if (!error.empty()) {
     const std::string text = MakeServerErrorText(address, error);
     WriteSystemLog(text);
@@ -207,8 +211,7 @@ void ScanCycle::TakeFailure(int row, std::string_view address, std::string_view 
   }
 }
 
-void ScanCycle::ShowLastContact(int row, std::string_view address, const CIniReader& ini) {
-  const std::string last = ini.GetUpTime(address);
+void ScanCycle::ShowLastContact(int row, const std::string& last) {
   ColourCell(row, kLastTimeColumn, DaysSince(last) < 1 ? kStatusGreen : kStatusAmber, " " + last);
 }
 

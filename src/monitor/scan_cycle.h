@@ -14,6 +14,7 @@
 #include "channel/exchange_limits.h"
 #include "channel/server_commands.h"
 #include "foundation/text.h"
+#include "monitor/scan_exchanges.h"
 #include "monitor/scan_view.h"
 #include "system/ini_reader.h"
 
@@ -53,13 +54,15 @@ class ScanCycle {
 
  private:
   // Writes what the reply of one row brought; appends its new notification texts.
-  void TakeRowReply(int row, std::string_view address, std::string_view reply, CIniReader& ini,
-                    TextList& notices, bool sequential);
+  void TakeRowReply(const ScanReply& reply, CIniReader& ini, TextList& notices, bool sequential);
   // Steps of TakeRowReply for a reply with and without "<ok>".
-  void TakeReply(int row, std::string_view address, std::string_view reply, CIniReader& ini,
-                 TextList& notices);
-  void TakeFailure(int row, std::string_view address, std::string_view reply, bool sequential);
-  void ShowLastContact(int row, std::string_view address, const CIniReader& ini);
+  // Returns the contact time it stored.
+  std::string TakeReply(int row, std::string_view address, std::string_view reply, CIniReader& ini,
+                        TextList& notices);
+  // error: the reason of ReadFailureReason.
+  void TakeFailure(int row, std::string_view address, const std::string& error, bool sequential);
+  // last: the stored time of the last successful contact, or empty.
+  void ShowLastContact(int row, const std::string& last);
   void ColourCell(int row, int column, RgbColour colour, std::string_view text);
 
   ScanView& view_;

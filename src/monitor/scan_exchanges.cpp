@@ -5,11 +5,24 @@
 #include "channel/server_commands.h"
 #include "foundation/markup.h"
 #include "monitor/own_address.h"
+#include "storage/configuration.h"
+#include "storage/server_records.h"
 
 namespace krv {
 
-ScanExchanges::ScanExchanges(int threads, ExchangeLimits limits)
-    : max_threads_(threads < 1 ? 1 : threads), limits_(std::move(limits)) {}
+ScanRecords ReadScanRecords() {
+  ScanRecords records;
+  for (std::string& record : SplitServerList(GetServerList())) {
+    std::string address = GetTagValue(record, "<ip>", "</ip>");
+    records.try_emplace(std::move(address), std::move(record));
+  }
+  return records;
+}
+
+ScanExchanges::ScanExchanges(int threads, ExchangeLimits limits, ScanRecords records)
+    : max_threads_(threads < 1 ? 1 : threads),
+      limits_(std::move(limits)),
+      records_(std::move(records)) {}
 
 ScanExchanges::~ScanExchanges() {
   {
@@ -72,8 +85,12 @@ void ScanExchanges::Work() {
 }
 
 ScanReply ScanExchanges::Run(const ScanJob& job) {
+  const auto found = records_.find(job.address);
+  const std::string_view record = found != records_.end() ? found->second : std::string_view();
   CServerCmd commands(limits_);
-  ScanReply reply{job.row, job.address, commands.PullNotices(job.address)};
+  ScanReply reply{job.row, job.address,
+                  commands.RunWithRecord(job.address, record, ServerCommand::kPullNotices),
+                  found != records_.end()};
   // One server at a time is asked for the own address; a server that fails to say it
   // leaves the question to the next one.
   bool ask = false;
@@ -84,7 +101,8 @@ ScanReply ScanExchanges::Run(const ScanJob& job) {
     }
   }
   if (ask) {
-    const std::string ip_reply = commands.GetClientIp(job.address);
+    const std::string ip_reply =
+        commands.RunWithRecord(job.address, record, ServerCommand::kGetClientIp);
     if (ip_reply.starts_with("<ok>") && !IsCancelled(limits_.cancel)) {
       SetOwnPublicAddress(GetTagValue(ip_reply, "<ip>", "</ip>"));
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "channel/exchange_limits.h"
@@ -23,13 +24,19 @@ struct ScanJob {
 struct ScanReply {
   int row = 0;
   std::string address;
-  std::string reply;  // of PullNotices
+  std::string reply;        // of PullNotices
+  bool has_record = false;  // false: no binding has the address, nothing was sent
 };
+
+// The binding records by address, the first of each address, as the configuration held
+// them when the cycle began.
+using ScanRecords = std::unordered_map<std::string, std::string>;
+ScanRecords ReadScanRecords();
 
 class ScanExchanges {
  public:
   // At most threads exchanges at once; limits.cancel, when set, ends them.
-  ScanExchanges(int threads, ExchangeLimits limits);
+  ScanExchanges(int threads, ExchangeLimits limits, ScanRecords records);
   // Cancels what still runs and waits for the threads.
   ~ScanExchanges();
   ScanExchanges(const ScanExchanges&) = delete;
@@ -48,6 +55,7 @@ class ScanExchanges {
 
   const int max_threads_;
   const ExchangeLimits limits_;
+  const ScanRecords records_;
   std::mutex mutex_;
   std::condition_variable jobs_changed_;
   std::condition_variable replies_changed_;
