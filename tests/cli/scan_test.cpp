@@ -53,7 +53,13 @@ TEST_F(ScanTest, OnlyTheFirstFourAreMarkedForThePopUpAndAllAreLogged) {
     server_->QueueNotice("2024-05-03 09:00:0" + std::to_string(i) + " svc ops event" +
                          std::to_string(i));
   }
-  ASSERT_EQ(Run({"scan", "--once"}), 0) << err();
+  // Also when the pop-up showed them while a silent server was still being asked: the
+  // terminal gets them once, after the rows.
+  peer::PeerServer* silent = StartPeer("127.0.0.2");
+  ASSERT_EQ(Bind("127.0.0.2", silent->port()), 0) << err();
+  silent->SetFault({peer::FaultMode::Silent});
+  host_.services.limits.reply_idle_ms = 300;  // the silent server is asked for seconds
+  ASSERT_EQ(Run({"scan", "--once"}), 1) << err();
   const std::vector<std::string> lines = NoticeLines();
   ASSERT_EQ(lines.size(), 6u) << out();
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -1,9 +1,11 @@
 #include "krvsafe/printing_scan_view.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "channel/winsock_errors.h"
 #include "krvsafe/text_table.h"
+#include "monitor/scan_notices.h"
 #include "monitor/scan_period.h"
 
 namespace krv::cli {
@@ -80,19 +82,25 @@ void PrintingScanView::StopCountdown() {
   scanning_ = true;
   cycle_failed_ = false;
   notifications_.clear();
+  shown_in_popup_ = 0;
 }
 
 void PrintingScanView::StartCountdown() {
   scanning_ = false;
   PrintRows();
-  // Notifications come next, when there are any; without them the cycle ends here.
-  if (notifications_.empty()) {
-    PrintNotifications(0);
+  // The pop-up's last showing comes next when some notifications were not shown yet
+  // (servers asked at once show them while slower ones are still asked); else the cycle
+  // ends here.
+  if (shown_in_popup_ == std::min(notifications_.size(), kMaxPopupNotices)) {
+    PrintNotifications(shown_in_popup_);
   }
 }
 
 void PrintingScanView::ShowNotifications(const std::vector<std::string>& texts) {
-  PrintNotifications(texts.size());
+  shown_in_popup_ = texts.size();
+  if (!scanning_) {
+    PrintNotifications(shown_in_popup_);
+  }
 }
 
 void PrintingScanView::LogNotification(std::string_view text) {

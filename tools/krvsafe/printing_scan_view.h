@@ -56,6 +56,7 @@ class PrintingScanView : public ScanView {
   bool scanning_ = false;
   bool cycle_failed_ = false;
   std::vector<std::string> notifications_;
+  std::size_t shown_in_popup_ = 0;  // of the cycle so far
 };
 
 }  // namespace krv::cli
