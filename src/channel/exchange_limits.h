@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "channel/cancel_token.h"
 
 namespace krv {
 
@@ -21,7 +25,13 @@ struct ExchangeLimits {
   int receive_timeout_ms = 2000;  // a blocking socket's receive time-out
   int total_ms = 60000;           // the whole exchange, connect included
   std::size_t max_reply_bytes = std::size_t{64} << 20;
+  // When set and cancelled, the exchange ends at once with kCancelledReply.
+  std::shared_ptr<CancelToken> cancel;
 };
+
+// The result of an exchange given up on request: no "<ok>", so every caller treats it as
+// a failure; the owner of the token knows it asked for it and shows nothing.
+inline constexpr std::string_view kCancelledReply = "<err><data>通信已取消</data>";
 
 // "<err><data>与服务器通信超时（60秒）</data>" for the total bound in force.
 std::string MakeTimeoutText(const ExchangeLimits& limits);

@@ -30,6 +30,19 @@ bool EndsReadingBadly(int error) {
   return error == kWsaNetworkDown || error == kWsaTimedOut || error == kWsaConnectionReset;
 }
 
+// Send failures that stay whatever the pause: the connection was refused, reset or can't
+// be routed. Sending again on the same socket only repeats them.
+bool IsLastingSendError(int error) {
+  return error == kWsaConnectionRefused || error == kWsaConnectionReset ||
+         error == kWsaConnectionAborted || error == kWsaNetworkUnreachable ||
+         error == kWsaHostUnreachable || error == kWsaNetworkDown || error == kWsaTimedOut ||
+         error == kWsaShutdown || error == kWsaNotSocket;
+}
+
+bool Cancelled(const ExchangeLimits& limits) {
+  return IsCancelled(limits.cancel);
+}
+
 // The bytes of a reply as they arrive, received straight into place. The room behind
 // them is zeroed only once, when the buffer grows, not at every receive: over a real
 // network a receive often brings a few kilobytes only.
@@ -73,6 +86,10 @@ ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
   // The idle time is never given back: one reading waits for data this long in all.
   std::int64_t idle_left_ms = limits.reply_idle_ms;
   for (;;) {
+    if (Cancelled(limits)) {
+      reply = kCancelledReply;
+      return ReadEnd::kAborted;
+    }
     if (deadline.Passed()) {
       reply = MakeTimeoutText(limits);
       return ReadEnd::kAborted;
@@ -96,6 +113,9 @@ ReadEnd ReceiveFrameBytes(StreamSocket& socket, const ExchangeLimits& limits,
       return ReadEnd::kWell;
     }
     if (result.error != kWsaWouldBlock) {
+      if (Cancelled(limits)) {
+        continue;  // the wait gave way to the cancel: say so, not the error
+      }
       return EndsReadingBadly(result.error) ? ReadEnd::kBadly : ReadEnd::kWell;
     }
     if (idle_left_ms <= 0) {
@@ -160,6 +180,9 @@ FrameResult ExchangeFrame(StreamSocket& socket, std::string_view request, std::s
   int last_error = kWsaWouldBlock;
   std::size_t offset = 0;
   for (int call = 1; call <= kSendCalls && offset < frame.size(); ++call) {
+    if (Cancelled(limits)) {
+      return {std::string(kCancelledReply), false};
+    }
     if (deadline.Passed()) {
       return {MakeTimeoutText(limits), false};
     }
@@ -169,10 +192,16 @@ FrameResult ExchangeFrame(StreamSocket& socket, std::string_view request, std::s
     } else {
       ++failures;
       last_error = result.error;
+      if (IsLastingSendError(last_error)) {
+        break;
+      }
     }
     if (offset < frame.size() && call < kSendCalls) {
       socket.WaitWritable(deadline.Clip(limits.retry_pause_ms));
     }
+  }
+  if (Cancelled(limits)) {
+    return {std::string(kCancelledReply), false};
   }
   if (offset < frame.size()) {
     return {"<err><data>发送消息失败（" + std::to_string(last_error) + "）</data>", false};
@@ -181,10 +210,22 @@ FrameResult ExchangeFrame(StreamSocket& socket, std::string_view request, std::s
     return {{}, true};
   }
 
+  // A failed reading is tried again on the same connection; that attempt usually finds
+  // nothing. The result is then the last text an attempt did produce (the check that
+  // failed), so the caller learns why, not an empty text.
   std::string reply;
+  std::string last_check;
   for (;;) {
     const ReplyOutcome outcome = ReadReply(socket, seed, limits, deadline, reply);
-    if (outcome != ReplyOutcome::kFailed || ++failures > kFailureLimit) {
+    if (outcome != ReplyOutcome::kFailed) {
+      break;
+    }
+    if (!reply.empty()) {
+      last_check = std::move(reply);
+      reply.clear();
+    }
+    if (++failures > kFailureLimit) {
+      reply = std::move(last_check);
       break;
     }
     socket.WaitReadable(deadline.Clip(limits.retry_pause_ms));

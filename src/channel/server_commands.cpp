@@ -68,7 +68,11 @@ std::string MakeDeleteIpPayload(std::string_view address, std::string_view ip) {
 
 std::string CServerCmd::Run(std::string_view address, ServerCommand command,
                             std::string_view payload) {
-  const std::string record = FindServerRecord(address);
+  return RunWithRecord(address, FindServerRecord(address), command, payload);
+}
+
+std::string CServerCmd::RunWithRecord(std::string_view address, std::string_view record,
+                                      ServerCommand command, std::string_view payload) {
   if (record.size() < kMinimumRecordLength) {
     return {};
   }

@@ -56,6 +56,12 @@ class CServerCmd {
   std::string GetCdnDomains(std::string_view address);
   std::string QueryLastBind(std::string_view address);
 
+  // The operation of command with the server's binding record already at hand (a scan
+  // over many servers looks them all up at once); the empty text, without any
+  // connection, for a record too short to be one.
+  std::string RunWithRecord(std::string_view address, std::string_view record,
+                            ServerCommand command, std::string_view payload = {});
+
   // The port of the record looked up last.
   int port() const { return port_; }
 

@@ -63,6 +63,15 @@ std::string WithCode(std::string_view before, int code, std::string_view after) 
   return text;
 }
 
+// True when a cancel cut the pause short.
+bool PauseUnlessCancelled(const ExchangeLimits& limits, int milliseconds) {
+  if (limits.cancel != nullptr) {
+    return limits.cancel->Pause(milliseconds);
+  }
+  SleepMs(milliseconds);
+  return false;
+}
+
 }  // namespace
 
 bool IsIPv4Text(std::string_view text) {
@@ -83,6 +92,7 @@ std::string CKrvSockClient::Connect(std::string_view address, int port, bool blo
   if (const int error = socket_.Open(); error != 0) {
     return WithCode("Socket() error（", error, "）");
   }
+  socket_.SetCancelToken(limits_.cancel.get());
   if (!blocking) {
     if (const int error = socket_.SetNonBlocking(); error != 0) {
       return WithCode("ioctlsocket失败（", error, "）");
@@ -101,11 +111,17 @@ std::string CKrvSockClient::Connect(std::string_view address, int port, bool blo
     if (error == 0 || error == kWsaWouldBlock || error == kWsaIsConnected) {
       return {};
     }
+    if (IsCancelled(limits_.cancel)) {
+      return std::string(kCancelledReply);
+    }
     if (deadline.Passed()) {
       return MakeTimeoutText(limits_);
     }
     if (call < kConnectCalls) {
-      SleepMs(deadline.Clip(limits_.connect_pause_ms));
+      const int pause_ms = deadline.Clip(limits_.connect_pause_ms);
+      if (PauseUnlessCancelled(limits_, pause_ms)) {
+        return std::string(kCancelledReply);
+      }
     }
   }
   return WithCode("无法连接到目标服务器（", error, "）");
@@ -113,6 +129,9 @@ std::string CKrvSockClient::Connect(std::string_view address, int port, bool blo
 
 std::string CKrvSockClient::Exchange(std::string_view address, int port, std::string_view request,
                                      std::string_view user, std::string_view seed, bool blocking) {
+  if (IsCancelled(limits_.cancel)) {
+    return std::string(kCancelledReply);
+  }
   const ExchangeDeadline deadline(limits_.total_ms);
   std::string error = Connect(address, port, blocking, deadline);
   if (!error.empty()) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "channel/cancel_token.h"
 #include "channel/winsock_errors.h"
 
 namespace krv {
@@ -56,11 +57,65 @@ int TcpSocket::SetNonBlocking() {
 }
 
 int TcpSocket::SetReceiveTimeout(int milliseconds) {
-  return SetTimeoutOption(handle_, SO_RCVTIMEO, milliseconds);
+  const int error = SetTimeoutOption(handle_, SO_RCVTIMEO, milliseconds);
+  if (error == 0) {
+    receive_timeout_ms_ = milliseconds;
+  }
+  return error;
 }
 
 int TcpSocket::SetSendTimeout(int milliseconds) {
-  return SetTimeoutOption(handle_, SO_SNDTIMEO, milliseconds);
+  const int error = SetTimeoutOption(handle_, SO_SNDTIMEO, milliseconds);
+  if (error == 0) {
+    send_timeout_ms_ = milliseconds;
+  }
+  return error;
+}
+
+int TcpSocket::AwaitBlockingCall(short events, int timeout_ms) {
+  if (!blocking_ || cancel_ == nullptr) {
+    return 0;
+  }
+  // Without a time-out the call may wait for good; the token is looked at meanwhile.
+  constexpr int kUnboundedLookMs = 1000;
+  for (;;) {
+    const int ready = WaitFor(events, timeout_ms > 0 ? timeout_ms : kUnboundedLookMs);
+    if (cancel_->IsCancelled()) {
+      return kWsaInterrupted;
+    }
+    if (ready != 0) {
+      return 0;
+    }
+    if (timeout_ms > 0) {
+      return kWsaTimedOut;
+    }
+  }
+}
+
+int TcpSocket::ConnectBlockingCancellable(const sockaddr_in& target) {
+  // The handshake runs non-blocking so that a cancel can end the wait for it; the
+  // socket is blocking again for what follows.
+  const int flags = ::fcntl(handle_, F_GETFL, 0);
+  if (flags < 0 || ::fcntl(handle_, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return ToWinsockError(errno);
+  }
+  int error = 0;
+  if (::connect(handle_, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+    error = errno;
+  }
+  if (error == EINPROGRESS) {
+    error = 0;
+    if (const int waited = AwaitBlockingCall(POLLOUT, send_timeout_ms_); waited != 0) {
+      ::fcntl(handle_, F_SETFL, flags);
+      return waited;
+    }
+    socklen_t length = sizeof error;
+    if (::getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+      error = errno;
+    }
+  }
+  ::fcntl(handle_, F_SETFL, flags);
+  return error == 0 ? 0 : ToWinsockError(error);
 }
 
 int TcpSocket::Connect(std::uint32_t address, std::uint16_t port) {
@@ -68,6 +123,9 @@ int TcpSocket::Connect(std::uint32_t address, std::uint16_t port) {
   target.sin_family = AF_INET;
   target.sin_port = htons(port);
   target.sin_addr.s_addr = htonl(address);
+  if (blocking_ && cancel_ != nullptr) {
+    return ConnectBlockingCancellable(target);
+  }
   if (::connect(handle_, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
     connect_pending_ = false;
     return 0;
@@ -119,6 +177,9 @@ SocketResult TcpSocket::Send(std::string_view bytes) {
   if (const int error = TransferError(); error != 0) {
     return {-1, error};
   }
+  if (const int error = AwaitBlockingCall(POLLOUT, send_timeout_ms_); error != 0) {
+    return {-1, error};
+  }
   for (;;) {
     const ssize_t sent = ::send(handle_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent >= 0) {
@@ -136,6 +197,9 @@ SocketResult TcpSocket::Send(std::string_view bytes) {
 
 SocketResult TcpSocket::Receive(char* buffer, std::size_t size) {
   if (const int error = TransferError(); error != 0) {
+    return {-1, error};
+  }
+  if (const int error = AwaitBlockingCall(POLLIN, receive_timeout_ms_); error != 0) {
     return {-1, error};
   }
   for (;;) {
@@ -159,13 +223,21 @@ int TcpSocket::WaitFor(short events, int timeout_ms) {
   }
   using Steady = std::chrono::steady_clock;
   const auto end = Steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-  pollfd entry{handle_, events, 0};
+  const int cancel_fd = cancel_ != nullptr ? cancel_->descriptor() : -1;
+  pollfd entries[2] = {{handle_, events, 0}, {cancel_fd, POLLIN, 0}};
+  const nfds_t count = cancel_fd >= 0 ? 2 : 1;
   for (;;) {
+    if (cancel_ != nullptr && cancel_->IsCancelled()) {
+      return POLLNVAL;
+    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now());
     const int wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    const int ready = ::poll(&entry, 1, wait);
+    const int ready = ::poll(entries, count, wait);
+    if (ready > 0 && entries[1].revents != 0) {
+      return POLLNVAL;
+    }
     if (ready >= 0) {
-      return ready == 0 ? 0 : entry.revents;
+      return ready == 0 ? 0 : entries[0].revents;
     }
     if (errno != EINTR) {
       return POLLERR;
@@ -196,6 +268,8 @@ void TcpSocket::Close() {
   }
   handle_ = -1;
   blocking_ = true;
+  receive_timeout_ms_ = 0;
+  send_timeout_ms_ = 0;
   connect_pending_ = false;
   connect_error_ = 0;
 }

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <string_view>
 
+struct sockaddr_in;
+
 namespace krv {
+
+class CancelToken;
 
 // bytes >= 0 on success (0 from a receive: the peer closed in order); -1 with error.
 struct SocketResult {
@@ -24,7 +28,8 @@ class StreamSocket {
   virtual SocketResult Send(std::string_view bytes) = 0;
   virtual SocketResult Receive(char* buffer, std::size_t size) = 0;
   // Wait at most timeout_ms until a receive (send) would not block: data, a close or an
-  // error is there to be picked up. True when that happened before the time ran out.
+  // error is there to be picked up. True when that happened before the time ran out, or
+  // when the socket's cancel token was cancelled meanwhile.
   virtual bool WaitReadable(int timeout_ms) = 0;
   virtual bool WaitWritable(int timeout_ms) = 0;
 };
@@ -39,6 +44,9 @@ class TcpSocket final : public StreamSocket {
 
   // Each returns 0 or a Winsock error number.
   int Open();
+  // Every wait, and every blocking call, also ends when token is cancelled (nullptr:
+  // none). The token must outlive the socket's use of it.
+  void SetCancelToken(const CancelToken* token) { cancel_ = token; }
   int SetNonBlocking();
   int SetReceiveTimeout(int milliseconds);
   // Bounds a blocking connect or send; a blocking call that runs out reads as timed out.
@@ -64,8 +72,17 @@ class TcpSocket final : public StreamSocket {
   // Why a send or receive can't run now (no socket, connect refused or still running),
   // as a Winsock number; 0 when it can.
   int TransferError();
+  // The socket's revents, POLLERR on a failed poll, 0 when the time ran out; a cancel
+  // reads as POLLNVAL.
   int WaitFor(short events, int timeout_ms);
+  // A blocking call that could sleep past a cancel waits in poll first: the timeout_ms
+  // of the socket's own time-out. 0 when the call may go ahead, else its Winsock error.
+  int AwaitBlockingCall(short events, int timeout_ms);
+  int ConnectBlockingCancellable(const sockaddr_in& target);
 
+  const CancelToken* cancel_ = nullptr;
+  int receive_timeout_ms_ = 0;  // 0: none, as with the socket option
+  int send_timeout_ms_ = 0;
   int handle_ = -1;
   bool blocking_ = true;
   bool connect_pending_ = false;

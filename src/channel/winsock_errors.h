@@ -2,6 +2,9 @@
 // always carried, whatever the platform underneath; this is the one translation.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace krv {
 
 inline constexpr int kWsaInterrupted = 10004;
@@ -46,5 +49,15 @@ inline constexpr int kWsaHostUnreachable = 10065;
 // (EPIPE, which Winsock never reports) reads as a reset connection; a value without a
 // Winsock counterpart is returned unchanged.
 int ToWinsockError(int posix_error);
+
+// The operating system's words for a Winsock number ("Connection refused"); empty for a
+// number that is no Winsock error.
+std::string DescribeWinsockError(int winsock_error);
+
+// text with the operating system's words put beside every Winsock number written in
+// full-width brackets, as the exchange's texts write them: "发送消息失败（10061）"
+// becomes "发送消息失败（10061: Connection refused）". For people reading a terminal; the
+// texts kept in logs and shown in windows stay as they are.
+std::string AddWinsockReasons(std::string_view text);
 
 }  // namespace krv

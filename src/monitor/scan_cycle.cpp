@@ -1,5 +1,7 @@
 #include "monitor/scan_cycle.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "foundation/addresses.h"
@@ -7,6 +9,8 @@
 #include "foundation/datetime.h"
 #include "foundation/markup.h"
 #include "monitor/own_address.h"
+#include "monitor/scan_concurrency.h"
+#include "monitor/scan_exchanges.h"
 #include "monitor/scan_notices.h"
 #include "monitor/scan_period.h"
 #include "storage/configuration.h"
@@ -19,6 +23,8 @@ constexpr std::string_view kNoServersText = "未添加绑定服务器";
 constexpr std::string_view kScanningText = "正在拉取服务器信息...";
 // How long an error stays in the status line before the next server is asked.
 constexpr int kErrorShowMs = 200;
+// While servers are asked, the stop flag is looked at this often.
+constexpr std::chrono::milliseconds kStopLook{50};
 
 }  // namespace
 
@@ -38,7 +44,19 @@ std::string MakeServerErrorText(std::string_view address, std::string_view error
   return "与服务器[" + std::string(address) + "]通信出错：" + std::string(error);
 }
 
-ScanCycle::ScanCycle(ScanView& view, ExchangeLimits limits) : view_(view), commands_(limits) {}
+std::string ReadFailureReason(std::string_view reply, bool has_record) {
+  std::string reason = GetTagValue(reply, "<data>", "</data>");
+  if (reason.empty() && reply.find('<') == std::string_view::npos) {
+    reason = reply;
+  }
+  if (reason.empty() && reply.empty() && has_record) {
+    reason = "服务器无应答";
+  }
+  return reason;
+}
+
+ScanCycle::ScanCycle(ScanView& view, ExchangeLimits limits)
+    : view_(view), limits_(std::move(limits)) {}
 
 CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(); };
@@ -63,53 +81,83 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
   view_.ClearCellColours();
 
   CIniReader ini(GetSettingsIniPath());
-  TextList notices;
-  for (int row = 0; row < rows; ++row) {
-    if (stopped()) {
+  const int concurrency = ReadScanConcurrency(ini);
+  const bool sequential = concurrency == 1;
+  // The cycle's own token: a stop seen here ends the exchanges under way too.
+  ExchangeLimits limits = limits_;
+  limits.cancel = CancelToken::Make();
+  ScanExchanges exchanges(concurrency, limits, ReadScanRecords());
+  const auto must_stop = [&] { return stopped() || IsCancelled(limits_.cancel); };
+  PopupBatch popup;
+  int next_row = 0;
+  int asking = 0;
+  while (next_row < rows || asking > 0) {
+    while (asking < concurrency && next_row < rows && !must_stop()) {
+      const int row = next_row++;
+      const std::string address = ReadServerAddress(view_.GetCellText(row, kAddressColumn));
+      if (!IsValidIPv4(address)) {
+        ColourCell(row, kStatusColumn, kStatusRed, " IP错误");
+        continue;
+      }
+      view_.SetCellText(row, kStatusColumn, " 连接中..");
+      exchanges.Submit({row, address});
+      ++asking;
+    }
+    if (must_stop()) {
       return {CycleOutcome::kStopped, period_ms};
     }
-    ScanRow(row, ini, notices);
+    if (asking == 0) {
+      continue;
+    }
+    using Steady = std::chrono::steady_clock;
+    auto wait = kStopLook;
+    if (const auto due = popup.NextDue(); due && !sequential) {
+      wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*due - Steady::now()),
+                        std::chrono::milliseconds{0}, kStopLook);
+    }
+    if (std::optional<ScanReply> reply = exchanges.WaitReply(wait)) {
+      --asking;
+      TextList texts;
+      TakeRowReply(*reply, ini, texts, sequential);
+      popup.AddResult(texts, Steady::now());
+    }
+    if (!sequential) {
+      if (std::optional<TextList> due = popup.TakeDue(Steady::now(), false)) {
+        view_.ShowNotifications(*due);
+      }
+    }
   }
   view_.StartCountdown();
 
-  // The rest are already in the message logs.
-  if (notices.size() > kMaxPopupNotices) {
-    notices.resize(kMaxPopupNotices);
-  }
-  if (!notices.empty()) {
-    view_.ShowNotifications(notices);
+  // Beyond the first four the notifications are only in the message logs.
+  if (std::optional<TextList> due = popup.TakeDue(std::chrono::steady_clock::now(), true)) {
+    view_.ShowNotifications(*due);
   }
   return {CycleOutcome::kScanned, period_ms};
 }
 
-void ScanCycle::ScanRow(int row, CIniReader& ini, TextList& notices) {
-  const std::string address = ReadServerAddress(view_.GetCellText(row, kAddressColumn));
-  if (!IsValidIPv4(address)) {
-    ColourCell(row, kStatusColumn, kStatusRed, " IP错误");
-    return;
-  }
-  view_.SetCellText(row, kStatusColumn, " 连接中..");
-  const std::string reply = commands_.PullNotices(address);
-  // A server that fails to say it leaves the address unknown; the next one is asked.
-  if (GetOwnPublicAddress().empty()) {
-    const std::string ip_reply = commands_.GetClientIp(address);
-    if (ip_reply.starts_with("<ok>")) {
-      SetOwnPublicAddress(GetTagValue(ip_reply, "<ip>", "</ip>"));
-    }
-  }
-  if (FindText(reply, "<ok>") != std::string::npos) {
-    TakeReply(row, address, reply, ini, notices);
+void ScanCycle::TakeRowReply(const ScanReply& reply, CIniReader& ini, TextList& notices,
+                             bool sequential) {
+  std::string last_contact;
+  if (FindText(reply.reply, "<ok>") != std::string::npos) {
+    last_contact = TakeReply(reply.row, reply.address, reply.reply, ini, notices);
   } else {
-    TakeFailure(row, address, reply);
+    TakeFailure(reply.row, reply.address, ReadFailureReason(reply.reply, reply.has_record),
+                sequential);
+    last_contact = ini.GetUpTime(reply.address);
   }
-  ShowLastContact(row, address, ini);
+  ShowLastContact(reply.row, last_contact);
 }
 
-void ScanCycle::TakeReply(int row, std::string_view address, std::string_view reply,
-                          CIniReader& ini, TextList& notices) {
+std::string ScanCycle::TakeReply(int row, std::string_view address, std::string_view reply,
+                                 CIniReader& ini, TextList& notices) {
   std::string note = GetTagValue(reply, "<servernote>", "</servernote>");
   TrimToken(" ", note);
-  ini.SetUpTime(address, GetDateTimeText());
+  // What reading the file back would give, unless the write failed.
+  std::string contact_time = GetDateTimeText();
+  if (!ini.SetUpTime(address, contact_time)) {
+    contact_time = ini.GetUpTime(address);
+  }
   // Every write replaces the whole settings file, and a note seldom changes: the same
   // value is not written again.
   if (ini.GetServerNote(address) != note) {
@@ -141,15 +189,20 @@ void ScanCycle::TakeReply(int row, std::string_view address, std::string_view re
   }
   const std::string listed = ReadServerAddress(view_.GetCellText(row, kAddressColumn));
   view_.SetCellText(row, kAddressColumn, MakeAddressCell(listed, note));
+  return contact_time;
 }
 
-void ScanCycle::TakeFailure(int row, std::string_view address, std::string_view reply) {
-  const std::string error = GetTagValue(reply, "<data>", "</data>");
+void ScanCycle::TakeFailure(int row, std::string_view address, const std::string& error,
+                            bool sequential) {
   if (!error.empty()) {
     const std::string text = MakeServerErrorText(address, error);
     WriteSystemLog(text);
     view_.SetStatusText(text);
-    SleepMs(kErrorShowMs);
+    // Asked one after the other, the next server waits so the error can be read; asked
+    // at once, the other servers' replies are not held back for it.
+    if (sequential) {
+      SleepMs(kErrorShowMs);
+    }
   }
   if (FindText(error, "授权失败") != std::string::npos) {
     ColourCell(row, kStatusColumn, kStatusAmber, " 授权失败");
@@ -158,8 +211,7 @@ void ScanCycle::TakeFailure(int row, std::string_view address, std::string_view 
   }
 }
 
-void ScanCycle::ShowLastContact(int row, std::string_view address, const CIniReader& ini) {
-  const std::string last = ini.GetUpTime(address);
+void ScanCycle::ShowLastContact(int row, const std::string& last) {
   ColourCell(row, kLastTimeColumn, DaysSince(last) < 1 ? kStatusGreen : kStatusAmber, " " + last);
 }
 

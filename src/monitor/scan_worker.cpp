@@ -1,6 +1,7 @@
 #include "monitor/scan_worker.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/clock.h"
 #include "monitor/scan_cycle.h"
@@ -16,10 +17,17 @@ constexpr std::chrono::milliseconds kEmptyListPause{1000};
 constexpr int kSettleRounds = 100;
 constexpr std::chrono::milliseconds kSettleRound{20};
 
+ScanWorkerOptions WithCancelToken(ScanWorkerOptions options) {
+  if (options.limits.cancel == nullptr) {
+    options.limits.cancel = CancelToken::Make();
+  }
+  return options;
+}
+
 }  // namespace
 
 ScanWorker::ScanWorker(ScanView& view, ScanWorkerOptions options)
-    : view_(view), options_(options) {}
+    : view_(view), options_(WithCancelToken(std::move(options))) {}
 
 ScanWorker::~ScanWorker() {
   Stop();
@@ -45,6 +53,7 @@ void ScanWorker::RequestStop() {
     stop_ = true;
   }
   wake_.notify_all();
+  options_.limits.cancel->Cancel();
 }
 
 void ScanWorker::Stop() {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "channel/cancel_token.h"
 #include "channel/exchange_limits.h"
 #include "monitor/scan_view.h"
 
@@ -16,6 +17,8 @@ namespace krv {
 struct ScanWorkerOptions {
   // Started with "/auto": give the freshly opened window about two seconds first.
   bool settle_first = false;
+  // limits.cancel may be a token of the caller's: cancelling it ends the exchanges
+  // under way, and RequestStop cancels it. Without one the worker makes its own.
   ExchangeLimits limits;
 };
 
@@ -32,10 +35,11 @@ class ScanWorker {
   // Ends the current wait and starts the next cycle; the caller decides when the list
   // is worth scanning.
   void ScanNow();
-  // The worker ends at its next look at the flag: before a row, with an empty list, or
-  // at once while it waits. A server being scanned is never interrupted.
+  // The worker ends at once, also while servers are being asked: their exchanges are
+  // cancelled, and what they had not brought back yet is not written. Returns at once;
+  // safe from any thread.
   void RequestStop();
-  // RequestStop, then waits for the thread to end.
+  // RequestStop, then waits for the thread to end: well within a second.
   void Stop();
 
  private:

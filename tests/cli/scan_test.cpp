@@ -2,6 +2,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "cli_fixture.h"
@@ -51,7 +53,13 @@ TEST_F(ScanTest, OnlyTheFirstFourAreMarkedForThePopUpAndAllAreLogged) {
     server_->QueueNotice("2024-05-03 09:00:0" + std::to_string(i) + " svc ops event" +
                          std::to_string(i));
   }
-  ASSERT_EQ(Run({"scan", "--once"}), 0) << err();
+  // Also when the pop-up showed them while a silent server was still being asked: the
+  // terminal gets them once, after the rows.
+  peer::PeerServer* silent = StartPeer("127.0.0.2");
+  ASSERT_EQ(Bind("127.0.0.2", silent->port()), 0) << err();
+  silent->SetFault({peer::FaultMode::Silent});
+  host_.services.limits.reply_idle_ms = 300;  // the silent server is asked for seconds
+  ASSERT_EQ(Run({"scan", "--once"}), 1) << err();
   const std::vector<std::string> lines = NoticeLines();
   ASSERT_EQ(lines.size(), 6u) << out();
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -83,6 +91,9 @@ TEST_F(ScanTest, RefusingAndUnreachableServersFailTheCycleWithTheirTexts) {
   ASSERT_EQ(Run({"scan", "--once"}), 1);
   EXPECT_NE(err().find(Utf8("与服务器[127.0.0.2]通信出错：授权失败")), std::string::npos) << err();
   EXPECT_NE(err().find(Utf8("与服务器[127.0.0.3]通信出错：")), std::string::npos);
+  // The terminal also gets the system's words for the number.
+  EXPECT_NE(err().find(Utf8("发送消息失败（10061: Connection refused）")), std::string::npos)
+      << err();
   // One state line per server, in the list's order.
   std::istringstream text(out());
   std::vector<std::string> states;
@@ -147,6 +158,43 @@ TEST_F(ScanTest, SigtermEndsTheMonitorThroughTheWorkersStopFlag) {
   sender.join();
   EXPECT_EQ(code, 0) << err();
   EXPECT_NE(out().find(Utf8("正常")), std::string::npos) << out();
+}
+
+TEST_F(ScanTest, SignalEndsTheScanAtOnceWhileAServerIsSilent) {
+  host_.services.limits.reply_idle_ms = 600000;  // only the signal ends the exchange
+  host_.services.limits.total_ms = 600000;
+  server_->SetFault({peer::FaultMode::Silent});
+  for (const char* command : {"--once", ""}) {
+    SCOPED_TRACE(command);
+    const int connections = server_->ConnectionCount();
+    const pthread_t scanner = pthread_self();
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread sender([&] {
+      for (int look = 0; look < 4000 && server_->ConnectionCount() == connections; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      pthread_kill(scanner, SIGINT);
+      // A watchdog, not a speed target: a scan that waited for the silent server would
+      // hold on for ten minutes; stopping the peer frees it.
+      std::unique_lock lock(mutex);
+      if (!finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+        ADD_FAILURE() << "the scan waited for the silent server";
+        server_->Stop();
+      }
+    });
+    std::vector<std::string> args = {"scan"};
+    if (*command != '\0') args.push_back(command);
+    const int code = Run(args);
+    {
+      const std::lock_guard lock(mutex);
+      done = true;
+    }
+    finished.notify_all();
+    sender.join();
+    EXPECT_EQ(code, *command != '\0' ? 1 : 0) << err();
+  }
 }
 
 TEST_F(ScanTest, AnEmptyListSaysSo) {

@@ -4,7 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "channel/exchange_limits.h"
 #include "channel/frame_codec.h"
@@ -12,10 +16,12 @@
 #include "channel/server_commands.h"
 #include "channel/sock_client.h"
 #include "channel/socket_layer.h"
+#include "channel/winsock_errors.h"
 #include "exchange/peer_fixture.h"
 #include "foundation/markup.h"
 #include "storage/builtin_keys.h"
 #include "support/test_support.h"
+#include "support/wake_recording_clock.h"
 
 namespace krv {
 namespace {
@@ -72,6 +78,38 @@ class ChoppingSocket final : public StreamSocket {
   int send_calls_ = 0;
 };
 
+// Cancels the token at its first send call, which would block: a cancel that arrives
+// while the request is being sent.
+class CancelOnSendSocket final : public StreamSocket {
+ public:
+  explicit CancelOnSendSocket(CancelToken& token) : token_(token) {}
+  SocketResult Send(std::string_view) override {
+    ++send_calls_;
+    token_.Cancel();
+    return {-1, kWsaWouldBlock};
+  }
+  SocketResult Receive(char*, std::size_t) override { return {-1, kWsaWouldBlock}; }
+  bool WaitReadable(int) override { return true; }
+  bool WaitWritable(int) override { return true; }
+  int send_calls() const { return send_calls_; }
+
+ private:
+  CancelToken& token_;
+  int send_calls_ = 0;
+};
+
+// Bounds that only a cancel ends within a test's patience; a cancel that fails to end
+// the exchange shows as the time-out text instead of a hang.
+ExchangeLimits CancellableLimits() {
+  ExchangeLimits limits;
+  limits.connect_pause_ms = 600000;
+  limits.retry_pause_ms = 20;
+  limits.reply_idle_ms = 600000;
+  limits.total_ms = 30000;
+  limits.cancel = CancelToken::Make();
+  return limits;
+}
+
 class FaultExchangeTest : public test::PeerTest {
  protected:
   // One request and a single reading of its reply, without the exchange's retries: the
@@ -108,10 +146,12 @@ TEST_F(FaultExchangeTest, FaultModesEndAsTheirTexts) {
       {"delay within the idle bound", {peer::FaultMode::Delay, 300, 16, 0}, {}, "<ok>"},
       {"reply in pieces", {peer::FaultMode::Pieces, 0, 7, 5}, {}, "<ok>"},
       {"delay beyond one reading", {peer::FaultMode::Delay, 250, 16, 0}, SmallLimits(), "<ok>"},
-      // A failed check is read again, finds the close, and that last reading decides.
+      {"reply one byte at a time", {peer::FaultMode::Drip, 0, 1, 1}, {}, "<ok>"},
+      {"reset after a complete reply", {peer::FaultMode::ResetAfterReply}, SmallLimits(), "<ok>"},
+      // A failed check is read again and finds the close; the check's text stays.
       {"close without answer", {peer::FaultMode::CloseWithoutReply}, SmallLimits(), ""},
-      {"garbage", {peer::FaultMode::Garbage}, SmallLimits(), ""},
-      {"wrong crc", {peer::FaultMode::WrongCrc}, SmallLimits(), ""},
+      {"garbage", {peer::FaultMode::Garbage}, SmallLimits(), "数据头错误"},
+      {"wrong crc", {peer::FaultMode::WrongCrc}, SmallLimits(), "数据校验错误"},
       {"silent", {peer::FaultMode::Silent}, SmallLimits(), ""},
       {"silent beyond the total bound",
        {peer::FaultMode::Silent},
@@ -147,7 +187,7 @@ TEST_F(FaultExchangeTest, FirstReadingShowsTheTextOfTheReplyCheck) {
   const std::string wrong_key = ReadOnce(ClientIpRequest(), "not-the-key");
   EXPECT_TRUE(wrong_key.starts_with("数据解密失败：") || wrong_key == "数据校验错误") << wrong_key;
   WriteRecord("not-the-key");
-  EXPECT_EQ(CServerCmd(SmallLimits()).GetClientIp(kPeerAddress), "");
+  EXPECT_EQ(CServerCmd(SmallLimits()).GetClientIp(kPeerAddress), wrong_key);
 }
 
 TEST_F(FaultExchangeTest, ReplyBeyondTheSizeBoundIsCutOff) {
@@ -205,6 +245,46 @@ TEST(RefusedExchangeTest, RefusalShowsAtTheSendsOrAfterSixConnectCalls) {
             "无法连接到目标服务器（10061）");
   EXPECT_EQ(standing.clock().Ticks() - start, 5000U);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST_F(FaultExchangeTest, CancelEndsTheExchangeInEachPhase) {
+  const std::string cancelled(kCancelledReply);
+  {
+    SCOPED_TRACE("connect: the pause between the calls of a blocking connect");
+    test::ScopedWakeRecordingClock clock;
+    ExchangeLimits limits = CancellableLimits();
+    auto reply = std::async(std::launch::async, [&] {
+      return CKrvSockClient(limits).Exchange(kPeerAddress, RefusingPort(), "<cmd>12</cmd>", "admin",
+                                             "key", true);
+    });
+    ASSERT_TRUE(clock.clock().WaitForWaitsBegun(1, std::chrono::seconds(20)));
+    limits.cancel->Cancel();
+    EXPECT_EQ(reply.get(), cancelled);
+    EXPECT_EQ(clock.clock().outcomes(), std::vector<bool>{true});
+  }
+  {
+    SCOPED_TRACE("send");
+    const ExchangeLimits limits = CancellableLimits();
+    CancelOnSendSocket socket(*limits.cancel);
+    const FrameResult result = ExchangeFrame(socket, ClientIpRequest(), "admin", connection_key_,
+                                             true, limits, ExchangeDeadline(30000));
+    EXPECT_EQ(result.text, cancelled);
+    EXPECT_EQ(socket.send_calls(), 1);
+    EXPECT_FALSE(result.sent);
+  }
+  {
+    SCOPED_TRACE("read: a silent server");
+    server_->SetFault({peer::FaultMode::Silent});
+    ExchangeLimits limits = CancellableLimits();
+    auto reply = std::async(std::launch::async,
+                            [&] { return CServerCmd(limits).GetClientIp(kPeerAddress); });
+    const int before = server_->ConnectionCount();
+    for (int look = 0; look < 2000 && server_->ConnectionCount() == before; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    limits.cancel->Cancel();
+    EXPECT_EQ(reply.get(), cancelled);
+  }
 }
 
 TEST(RefusedExchangeTest, PortsOneAndTopAreAccepted) {

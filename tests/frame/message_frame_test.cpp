@@ -169,14 +169,24 @@ TEST_F(MessageFrameTest, RequestSideFailuresAreWrappedTexts) {
   EXPECT_FALSE(result.sent);
   EXPECT_EQ(socket.send_calls(), 0);
 
-  for (int i = 0; i < 5; ++i) {
-    socket.AcceptOnSend(-1, kWsaConnectionRefused);
+  // A refusal ends the sending at once, a send that would block is tried five times.
+  struct Case {
+    int error;
+    int send_calls;
+  };
+  for (const Case c : {Case{kWsaConnectionRefused, 1}, Case{kWsaConnectionReset, 1},
+                       Case{kWsaWouldBlock, 5}, Case{kWsaNotConnected, 5}}) {
+    SCOPED_TRACE(c.error);
+    ScriptedSocket refusing;
+    for (int i = 0; i < 5; ++i) {
+      refusing.AcceptOnSend(-1, c.error);
+    }
+    result = ExchangeFrame(refusing, "<cmd>2</cmd>", "u", kKey, true, limits_, deadline);
+    EXPECT_EQ(result.text, "<err><data>发送消息失败（" + std::to_string(c.error) + "）</data>");
+    EXPECT_FALSE(result.sent);
+    EXPECT_EQ(refusing.send_calls(), c.send_calls);
+    EXPECT_EQ(refusing.receive_calls(), 0);
   }
-  result = ExchangeFrame(socket, "<cmd>2</cmd>", "u", kKey, true, limits_, deadline);
-  EXPECT_EQ(result.text, "<err><data>发送消息失败（10061）</data>");
-  EXPECT_FALSE(result.sent);
-  EXPECT_EQ(socket.send_calls(), 5);
-  EXPECT_EQ(socket.receive_calls(), 0);
 }
 
 TEST_F(MessageFrameTest, PartialSendIsContinuedWithinTheBudgetOfCalls) {
@@ -222,7 +232,7 @@ TEST_F(MessageFrameTest, FailedSendsAndFailedReadsShareOneCounter) {
   }
 }
 
-TEST_F(MessageFrameTest, OnlyTheLastReadAttemptDecidesTheText) {
+TEST_F(MessageFrameTest, ReadAttemptsEndWithTheMostTellingText) {
   struct Case {
     const char* name;
     std::function<void(ScriptedSocket&)> script;
@@ -232,9 +242,16 @@ TEST_F(MessageFrameTest, OnlyTheLastReadAttemptDecidesTheText) {
   const Case cases[] = {
       {"answer", [&](ScriptedSocket& s) { s.Data(frame); }, kBody},
       {"reset after a whole reply",
+       [&](ScriptedSocket& s) { s.Data(frame).Error(kWsaConnectionReset).Close(); }, kBody},
+      // Without its marker, but opened and checked: the data is intact.
+      {"reset after a whole reply without its marker",
        [&](ScriptedSocket& s) { s.Data(WithoutMarker(frame)).Error(kWsaConnectionReset).Close(); },
-       ""},
-      {"wrong header, then close", [&](ScriptedSocket& s) { s.Data("XYZ" + frame).Close(); }, ""},
+       kBody},
+      {"wrong header, then close", [&](ScriptedSocket& s) { s.Data("XYZ" + frame).Close(); },
+       "数据头错误"},
+      {"wrong header, then silence",
+       [&](ScriptedSocket& s) { s.Data("XYZ" + frame).Error(kWsaTimedOut); }, "数据头错误"},
+      {"nothing at all", [&](ScriptedSocket& s) { s.Close(); }, ""},
       {"answer on the second attempt",
        [&](ScriptedSocket& s) { s.Data("garbage").Error(kWsaTimedOut).Data(frame); }, kBody},
       {"wrong header on the last attempt",
@@ -270,6 +287,56 @@ TEST_F(MessageFrameTest, FrameHeaderFollowsTheSeedAndNoReplyMeansNoReading) {
   ScriptedSocket keyed;
   ExchangeFrame(keyed, "<cmd>2</cmd>", "ad min", kKey, false, limits_, deadline);
   EXPECT_TRUE(keyed.sent().starts_with("KCKNIMDA|"));
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// Written out once from the published algorithms (MD5 key text, AES-128-ECB, CRC-16/
+// XMODEM), not from this code: the client and the test peer share the frame code, so
+// only bytes fixed outside it catch a literal that is wrong on both sides.
+// "<cmd>12</cmd>" from user "ad min" under the seed "connection-key".
+const std::string kReferenceRequest = FromHex(
+    "4b434b4e494d44417c7a0ff1b1e9bee07bc7039214b401f088ae9b397a63387a2c6314ab8b7288ade00a0a5b"
+    "6865645d0a");
+// Its reply "<ok><ip>203.0.113.7</ip>" under the same seed.
+const std::string kReferenceReply = FromHex(
+    "4b534b3ac8978e0b1a2c398f206a5e36dfdb4f5e4d595abeca718ff45b256ccfc3420c86021ca6b52f37e5b6"
+    "e78e0edc6f3f8c0a0a5b6865645d0a");
+
+TEST(ReferenceFrameTest, RequestAndReplyAreTheReferenceBytes) {
+  test::ScopedClock clock(2026, 3, 7, 9, 0);
+  test::ScriptedSocket socket;
+  socket.Data(kReferenceReply);
+  const FrameResult result = ExchangeFrame(socket, "<cmd>12</cmd>", "ad min", "connection-key",
+                                           true, ExchangeLimits{}, ExchangeDeadline(60000));
+  EXPECT_EQ(socket.sent(), kReferenceRequest);
+  EXPECT_EQ(result.text, "<ok><ip>203.0.113.7</ip>");
+  EXPECT_EQ(BuildReplyFrame("<ok><ip>203.0.113.7</ip>", "connection-key"), kReferenceReply);
+}
+
+TEST(ReferenceFrameTest, ReplySplitOverTwoReceivesAtEveryPointIsRead) {
+  test::ScopedClock clock(2026, 3, 7, 9, 0);
+  for (std::size_t split = 1; split < kReferenceReply.size(); ++split) {
+    SCOPED_TRACE(split);
+    test::ScriptedSocket socket;
+    socket.Data(kReferenceReply.substr(0, split)).Idle(10).Data(kReferenceReply.substr(split));
+    std::string reply;
+    EXPECT_EQ(ReadReply(socket, "connection-key", ExchangeLimits{}, ExchangeDeadline(60000), reply),
+              ReplyOutcome::kReceived);
+    EXPECT_EQ(reply, "<ok><ip>203.0.113.7</ip>");
+  }
 }
 
 }  // namespace

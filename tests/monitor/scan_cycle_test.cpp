@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "monitor/own_address.h"
 #include "monitor/recording_view.h"
+#include "monitor/scan_concurrency.h"
 #include "monitor/scan_peers.h"
 #include "storage/local_logs.h"
 #include "support/test_support.h"
@@ -166,6 +167,8 @@ TEST_F(ScanCycleTest, FailingRowsShowWhyAndKeepTheirLastContact) {
   peers_.AddRecord("127.0.0.4", ClosedPort());
   CIniReader ini(GetSettingsIniPath());
   ASSERT_TRUE(ini.SetUpTime("127.0.0.4", "2024-04-29 09:00:00"));
+  // One after the other, so the status line and the system log have one order.
+  ASSERT_TRUE(ini.WriteValue("1", kScanConcurrencyKey, "System"));
   RecordingView view({" 300.1.2.3（坏地址）", " 127.0.0.3", " 127.0.0.4", " 10.0.0.9"});
 
   const CycleResult result = ScanCycle(view, QuickLimits()).RunCycle();

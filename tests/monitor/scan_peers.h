@@ -22,7 +22,10 @@ inline constexpr const char* kPeerKey = "ScanTestKey12345";
 
 class ScanPeers {
  public:
-  ~ScanPeers() {
+  ~ScanPeers() { StopAll(); }
+
+  // Stops every peer: connections held open by a silent one are closed.
+  void StopAll() {
     for (auto& peer : peers_) {
       peer->Stop();
     }

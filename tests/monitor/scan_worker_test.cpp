@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,18 +14,16 @@
 #include "monitor/recording_view.h"
 #include "monitor/scan_peers.h"
 #include "support/test_support.h"
+#include "support/wake_recording_clock.h"
 
 namespace krv {
 namespace {
 
 using std::chrono::milliseconds;
 using test::RecordingView;
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kScanning = "status:正在拉取服务器信息...";
 constexpr milliseconds kPatience{20000};
-// Far below one 500 ms step: a wait that merely slept its step out would miss it.
-constexpr milliseconds kPrompt{300};
 
 ScanWorkerOptions QuickOptions() {
   ScanWorkerOptions options;
@@ -46,31 +45,66 @@ class ScanWorkerTest : public test::TempDirTest {
   RecordingView view_{{" 127.0.0.1"}};
 };
 
-TEST_F(ScanWorkerTest, StopEndsTheWaitAtOnce) {
+// The waits of the worker are recorded as woken or timed out.
+class ScanWorkerWakeTest : public ScanWorkerTest {
+ protected:
+  test::ScopedWakeRecordingClock clock_;
+};
+
+TEST_F(ScanWorkerWakeTest, StopEndsTheWaitAtOnce) {
   ScanWorker worker(view_, QuickOptions());
   worker.Start();
   ASSERT_TRUE(view_.WaitForEvent("countdown start", 1, kPatience));
-  ASSERT_TRUE(view_.WaitForEvent("remaining 60000", 2, kPatience));  // the wait has begun
+  ASSERT_TRUE(clock_.clock().WaitForWaitsBegun(1, kPatience));
 
-  const auto start = SteadyClock::now();
   worker.Stop();
-  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  EXPECT_EQ(clock_.clock().outcomes(), std::vector<bool>{true});  // woken, not timed out
   EXPECT_EQ(view_.CountEvents(kScanning), 1);
 }
 
-TEST_F(ScanWorkerTest, ScanNowStartsTheNextCycleAtOnce) {
+TEST_F(ScanWorkerWakeTest, ScanNowStartsTheNextCycleAtOnce) {
   ScanWorker worker(view_, QuickOptions());
   worker.Start();
-  ASSERT_TRUE(view_.WaitForEvent("remaining 60000", 2, kPatience));
+  ASSERT_TRUE(clock_.clock().WaitForWaitsBegun(1, kPatience));
 
-  const auto start = SteadyClock::now();
   worker.ScanNow();
-  ASSERT_TRUE(view_.WaitForEvent(kScanning, 2, kPatience));
-  EXPECT_LT(SteadyClock::now() - start, kPrompt);
-  ASSERT_TRUE(view_.WaitForEvent("countdown start", 2, kPatience));
+  ASSERT_TRUE(clock_.clock().WaitForWaitsBegun(2, kPatience));
   worker.Stop();
-  // The flag was used up: the second wait ran until the stop.
+  // Both waits were woken: the first by the request, the second by the stop; the flag
+  // was used up, so the second wait ran until the stop.
+  EXPECT_EQ(clock_.clock().outcomes(), (std::vector<bool>{true, true}));
   EXPECT_EQ(view_.CountEvents(kScanning), 2);
+}
+
+TEST_F(ScanWorkerTest, StopEndsTheExchangesWithSilentServers) {
+  for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+    peers_.Start(address).SetFault({peer::FaultMode::Silent});
+  }
+  peers_.Start("127.0.0.4").QueueNotice("2024-05-01 09:58:40 svc admin [自动授权12小时]");
+  RecordingView view({" 127.0.0.2", " 127.0.0.3", " 127.0.0.1", " 127.0.0.4"});
+  ScanWorkerOptions options = QuickOptions();
+  options.limits.reply_idle_ms = 600000;  // only a cancel ends these exchanges
+  options.limits.total_ms = 600000;
+  ScanWorker worker(view, options);
+  worker.Start();
+  // The answering servers are not held back: their rows and the pop-up come while the
+  // silent servers are still being asked.
+  ASSERT_TRUE(view.WaitForEvent("notifications 1", 1, kPatience));
+  EXPECT_EQ(view.row(2)[kStatusColumn], " 正常");
+  EXPECT_EQ(view.row(3)[kStatusColumn], " 正常");
+
+  // A watchdog, not a speed target: a stop that waited for the servers would take ten
+  // minutes; stopping the peers then frees it.
+  auto stopped = std::async(std::launch::async, [&] { worker.Stop(); });
+  if (stopped.wait_for(kPatience) != std::future_status::ready) {
+    ADD_FAILURE() << "the stop waited for the silent servers";
+    peers_.StopAll();
+  }
+  stopped.get();
+  // What the silent servers never brought back is not written.
+  EXPECT_EQ(view.row(0)[kStatusColumn], " 连接中..");
+  EXPECT_EQ(view.row(1)[kStatusColumn], " 连接中..");
+  EXPECT_EQ(view.CountEvents("countdown start"), 0);
 }
 
 TEST_F(ScanWorkerTest, PeriodIsCountedDownInHalfSecondSteps) {
@@ -110,14 +144,14 @@ TEST_F(ScanWorkerTest, AutoStartLetsTheWindowSettleFirst) {
 
 TEST(ScanWorkerEmptyListTest, EmptyListIsLookedAtAgainAndStopsAtOnce) {
   test::TempDir temp;
+  test::ScopedWakeRecordingClock clock;
   RecordingView view;
   ScanWorker worker(view, QuickOptions());
   worker.Start();
-  ASSERT_TRUE(view.WaitForEvent("status:未添加绑定服务器", 1, kPatience));
+  ASSERT_TRUE(clock.clock().WaitForWaitsBegun(1, kPatience));
 
-  const auto start = SteadyClock::now();
   worker.Stop();
-  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  EXPECT_EQ(clock.clock().outcomes(), std::vector<bool>{true});
   EXPECT_EQ(view.events(), std::vector<std::string>{"status:未添加绑定服务器"});
 }
 

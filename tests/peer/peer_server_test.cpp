@@ -155,6 +155,8 @@ TEST_F(PeerServerTest, FaultModesSpoilTheReplyAsAsked) {
       {{FaultMode::Garbage, 0, 0, 0}, "!frame"},
       {{FaultMode::WrongCrc, 0, 0, 0}, "!数据校验错误"},
       {{FaultMode::CloseWithoutReply, 0, 0, 0}, "!frame"},
+      {{FaultMode::Drip, 0, 0, 1}, good},
+      {{FaultMode::ResetAfterReply, 0, 0, 0}, good},
   };
   for (const auto& c : kCases) {
     server.SetFault(c.fault);
@@ -165,6 +167,11 @@ TEST_F(PeerServerTest, FaultModesSpoilTheReplyAsAsked) {
       EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     }
   }
+  // Under another key the frame is whole but does not open.
+  server.SetFault({FaultMode::WrongKey, 0, 0, 0});
+  const std::string wrong_key = OpenReply(ExchangeBytes(server.port(), {frame}), key);
+  EXPECT_TRUE(wrong_key.starts_with("!数据解密失败：") || wrong_key == "!数据校验错误")
+      << wrong_key;
 }
 
 TEST_F(PeerServerTest, StopEndsPromptlyWithASilentConnectionOpen) {

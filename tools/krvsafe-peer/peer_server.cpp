@@ -79,14 +79,21 @@ std::string BuildWrongCrcFrame(std::string_view body, std::string_view seed) {
   return std::string(kReplyHeader) + cipher + std::string(kEndMarker);
 }
 
+// Closing with a zero linger time sends a reset in place of the orderly close.
+void ResetConnection(int fd) {
+  const linger abort{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
 }  // namespace
 
 bool ParseFaultMode(std::string_view name, FaultMode& mode) {
   static constexpr std::pair<std::string_view, FaultMode> kModes[] = {
-      {"none", FaultMode::None},       {"delay", FaultMode::Delay},
-      {"pieces", FaultMode::Pieces},   {"close", FaultMode::CloseWithoutReply},
-      {"garbage", FaultMode::Garbage}, {"wrongcrc", FaultMode::WrongCrc},
-      {"silent", FaultMode::Silent},
+      {"none", FaultMode::None},         {"delay", FaultMode::Delay},
+      {"pieces", FaultMode::Pieces},     {"close", FaultMode::CloseWithoutReply},
+      {"garbage", FaultMode::Garbage},   {"wrongcrc", FaultMode::WrongCrc},
+      {"silent", FaultMode::Silent},     {"reset", FaultMode::ResetAfterReply},
+      {"wrongkey", FaultMode::WrongKey}, {"drip", FaultMode::Drip},
   };
   for (const auto& [text, value] : kModes) {
     if (name == text) {
@@ -304,9 +311,14 @@ void PeerServer::Impl::SendReply(int fd, const Answer& answer, const FaultOption
     case FaultMode::WrongCrc:
       SendAll(fd, BuildWrongCrcFrame(answer.body.Text(), answer.seed));
       return;
-    case FaultMode::Pieces: {
+    case FaultMode::WrongKey:
+      SendAll(fd, BuildReplyFrame(answer.body.Text(), answer.seed + "?"));
+      return;
+    case FaultMode::Pieces:
+    case FaultMode::Drip: {
       const std::string frame = BuildReplyFrame(answer.body.Text(), answer.seed);
-      const std::size_t piece = static_cast<std::size_t>(std::max(1, fault.piece_size));
+      const std::size_t piece = static_cast<std::size_t>(
+          fault.mode == FaultMode::Drip ? 1 : std::max(1, fault.piece_size));
       for (std::size_t at = 0; at < frame.size(); at += piece) {
         if ((at > 0 && !PauseUnlessStopping(fault.piece_pause_ms)) ||
             !SendAll(fd, std::string_view(frame).substr(at, piece))) {
@@ -347,6 +359,10 @@ void PeerServer::Impl::ServeConnection(int fd, const std::string& caller_ip) {
     return;
   }
   SendReply(fd, AnswerFrame(bytes, caller_ip), current);
+  if (current.mode == FaultMode::ResetAfterReply) {
+    ResetConnection(fd);  // the close that follows sends the reset
+    return;
+  }
   // Closing with unread bytes would reset the connection and the client would count the
   // reply as failed, so finish sending first and let the client close.
   ::shutdown(fd, SHUT_WR);

@@ -38,6 +38,9 @@ enum class FaultMode {
   Garbage,            // answer bytes that do not begin with "KSK"
   WrongCrc,           // a well-formed reply whose CRC element does not match
   Silent,             // read the request and never answer (until Stop)
+  ResetAfterReply,    // the whole reply, then a reset instead of an orderly close
+  WrongKey,           // a well-formed reply encrypted under another key
+  Drip,               // the reply one byte at a time, piece_pause_ms apart
 };
 
 struct FaultOptions {
@@ -47,7 +50,8 @@ struct FaultOptions {
   int piece_pause_ms = 50;
 };
 
-// "none", "delay", "pieces", "close", "garbage", "wrongcrc", "silent".
+// "none", "delay", "pieces", "close", "garbage", "wrongcrc", "silent", "reset",
+// "wrongkey", "drip".
 bool ParseFaultMode(std::string_view name, FaultMode& mode);
 
 class PeerServer {

@@ -11,8 +11,11 @@
 #include "krvsafe/command_context.h"
 #include "krvsafe/text_table.h"
 #include "monitor/own_address.h"
+#include "monitor/own_address_probe.h"
+#include "monitor/scan_concurrency.h"
 #include "storage/configuration.h"
 #include "storage/server_records.h"
+#include "system/ini_reader.h"
 
 namespace krv::cli {
 namespace {
@@ -53,8 +56,8 @@ int ReadPassword(const CommandContext& context, std::string_view user, std::stri
 }
 
 // The window knows its own public address from its scan long before anyone binds. A
-// fresh process asks the bound servers as the scan does (the server being changed
-// first), so that a rebinding from this very address is not taken for somebody else's.
+// fresh process asks the bound servers as the scan does, all at once with the scan's
+// bound, so that a rebinding from this very address is not taken for somebody else's.
 void LearnOwnAddress(const std::string& first, const ExchangeLimits& limits) {
   if (!GetOwnPublicAddress().empty()) return;
   std::vector<std::string> addresses;
@@ -66,13 +69,7 @@ void LearnOwnAddress(const std::string& first, const ExchangeLimits& limits) {
       addresses.push_back(address);
     }
   }
-  for (const std::string& address : addresses) {
-    const std::string reply = CServerCmd(limits).GetClientIp(address);
-    if (ReplyStartsOk(reply)) {
-      SetOwnPublicAddress(GetTagValue(reply, "<ip>", "</ip>"));
-      return;
-    }
-  }
+  ProbeOwnPublicAddress(addresses, limits, ReadScanConcurrency(CIniReader(GetSettingsIniPath())));
 }
 
 // The question after a failed bind ("发生错误：…是否要继续保存？") saves a binding that the

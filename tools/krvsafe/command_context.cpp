@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "channel/winsock_errors.h"
 #include "foundation/codec.h"
 #include "krvsafe/text_table.h"
 #include "storage/server_records.h"
@@ -17,7 +18,7 @@ int ReportUsageError(const CommandContext& context, std::string_view message) {
 
 int ReportFailure(const CommandContext& context, std::string_view message) {
   context.err << "krvsafe: ";
-  PrintLine(context.err, message);
+  PrintLine(context.err, AddWinsockReasons(message));
   context.err.flush();
   return kExitRefused;
 }

@@ -1,10 +1,13 @@
 #include "krvsafe/printing_scan_view.h"
 
+#include <algorithm>
 #include <ostream>
 
+#include "channel/winsock_errors.h"
 #include "krvsafe/json_output.h"
 #include "krvsafe/text_table.h"
 #include "monitor/scan_cycle.h"
+#include "monitor/scan_notices.h"
 #include "monitor/scan_period.h"
 
 namespace krv::cli {
@@ -74,8 +77,10 @@ void PrintingScanView::SetStatusText(std::string_view text) {
   // While the servers are asked the status line only changes to report an error.
   if (scanning_) {
     cycle_failed_ = true;
+    PrintRow(err_, AddWinsockReasons(text));
+  } else {
+    PrintRow(err_, text);
   }
-  PrintRow(err_, text);
   err_.flush();
 }
 
@@ -98,15 +103,19 @@ void PrintingScanView::StartCountdown() {
     rows_done_.clear();
   }
   PrintRows();
-  // Notifications come next, when there are any; without them the cycle ends here.
-  if (notifications_.empty()) {
-    PrintNotifications(0);
+  // The pop-up's last showing comes next when some notifications were not shown yet
+  // (servers asked at once show them while slower ones are still asked); else the cycle
+  // ends here.
+  if (shown_in_popup_ == std::min(notifications_.size(), kMaxPopupNotices)) {
+    PrintNotifications(shown_in_popup_);
   }
 }
 
 void PrintingScanView::ShowNotifications(const std::vector<std::string>& texts) {
   shown_in_popup_ = texts.size();
-  PrintNotifications(texts.size());
+  if (!scanning_) {
+    PrintNotifications(shown_in_popup_);
+  }
 }
 
 void PrintingScanView::LogNotification(std::string_view text) {

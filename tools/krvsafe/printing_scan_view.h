@@ -61,7 +61,6 @@ class PrintingScanView : public ScanView {
   bool json_;
   bool show_progress_ = false;
   std::set<int> rows_done_;
-  std::size_t shown_in_popup_ = 0;
   ConfigurationFollower follower_;
   std::vector<ServerListRow> rows_;
   std::string status_;
@@ -69,6 +68,7 @@ class PrintingScanView : public ScanView {
   bool scanning_ = false;
   bool cycle_failed_ = false;
   std::vector<std::string> notifications_;
+  std::size_t shown_in_popup_ = 0;  // of the cycle so far
 };
 
 }  // namespace krv::cli

@@ -1,10 +1,13 @@
 #include "krvsafe/signal_stop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace krv::cli {
 namespace {
@@ -22,7 +25,7 @@ void WakeWaiter(int) {
 
 }  // namespace
 
-SignalStop::SignalStop() {
+SignalStop::SignalStop() : release_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (g_pipe[0] < 0 && pipe2(g_pipe, O_CLOEXEC) != 0) {
     g_pipe[0] = g_pipe[1] = -1;
   }
@@ -43,6 +46,14 @@ SignalStop::SignalStop() {
 SignalStop::~SignalStop() {
   sigaction(SIGINT, &saved_interrupt_, nullptr);
   sigaction(SIGTERM, &saved_terminate_, nullptr);
+  if (release_fd_ >= 0) {
+    close(release_fd_);
+  }
+}
+
+void SignalStop::Release() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(release_fd_, &one, sizeof one);
 }
 
 StopSignalsBlocked::StopSignalsBlocked() {
@@ -57,14 +68,22 @@ StopSignalsBlocked::~StopSignalsBlocked() {
   pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-void SignalStop::Wait() {
+bool SignalStop::Wait() {
   if (g_pipe[0] < 0) {
     pause();  // no pipe: the default handlers would have ended the process instead
-    return;
+    return true;
+  }
+  pollfd waits[2] = {{g_pipe[0], POLLIN, 0}, {release_fd_, POLLIN, 0}};
+  while (poll(waits, release_fd_ >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+    // A signal that interrupts the poll has written its byte: the next poll sees it.
+  }
+  if ((waits[0].revents & POLLIN) == 0) {
+    return false;
   }
   char byte = 0;
   while (read(g_pipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
+  return true;
 }
 
 }  // namespace krv::cli

@@ -14,10 +14,14 @@ class SignalStop {
   SignalStop(const SignalStop&) = delete;
   SignalStop& operator=(const SignalStop&) = delete;
 
-  // Blocks until SIGINT or SIGTERM arrives (at once when one came already).
-  void Wait();
+  // Blocks until SIGINT or SIGTERM arrives (at once when one came already), or until
+  // Release(). True for a signal.
+  bool Wait();
+  // Ends Wait() as a signal would, from any thread: the work it waited beside is done.
+  void Release();
 
  private:
+  int release_fd_ = -1;
   struct sigaction saved_interrupt_ {};
   struct sigaction saved_terminate_ {};
 };

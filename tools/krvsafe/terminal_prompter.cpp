@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "channel/winsock_errors.h"
 #include "foundation/text.h"
 #include "krvsafe/text_table.h"
 
@@ -17,7 +18,7 @@ void TerminalPrompter::ShowMessage(std::string_view, PromptIcon icon, std::strin
     information_.emplace_back(text);
     return;
   }
-  PrintLine(err_, text);
+  PrintLine(err_, AddWinsockReasons(text));
   err_.flush();
 }
 
