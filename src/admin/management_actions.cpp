@@ -95,8 +95,9 @@ bool ManagementActions::SetCdnBinding(bool was_bound, bool bind) {
   if (was_bound != bind) {
     WriteSystemLog((bind ? "设置Hosts文件绑定（" : "取消Hosts文件绑定（") + domains + "）");
   }
-  SetServerField(address_, "cdn", bind ? "1" : "0");
-  SaveConfiguration();
+  ModifyConfiguration([this, bind](std::string& text) {
+    return SetServerFieldIn(text, address_, "cdn", bind ? "1" : "0");
+  });
   Inform(bind ? "设置成功！" : "取消成功！");
   last_succeeded_ = true;
   return true;
