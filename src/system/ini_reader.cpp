@@ -92,13 +92,22 @@ bool ReadLines(const std::string& path, TextList& lines) {
   return true;
 }
 
+// A name whose last byte begins a double-byte character would take the "]" or "=" that
+// follows it in the file as its second byte: the line could never be read back.
+bool EndsInsideCharacter(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) at += IsLeadByte(text[at]) ? 2 : 1;
+  return at > text.size();
+}
+
 bool IsUsableSection(std::string_view section) {
-  return !section.empty() && !HasLineBreak(section) && FindText(section, "]") == std::string::npos;
+  return !section.empty() && !HasLineBreak(section) && !EndsInsideCharacter(section) &&
+         FindText(section, "]") == std::string::npos;
 }
 
 bool IsUsableKey(std::string_view key) {
-  return !key.empty() && !HasLineBreak(key) && key.front() != '[' && key.front() != ';' &&
-         FindText(key, "=") == std::string::npos;
+  return !key.empty() && !HasLineBreak(key) && !EndsInsideCharacter(key) && key.front() != '[' &&
+         key.front() != ';' && FindText(key, "=") == std::string::npos;
 }
 
 // Holds an exclusive lock on "<ini>.lock" for one read-modify-write. A lock file of its

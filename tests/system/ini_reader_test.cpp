@@ -76,8 +76,16 @@ TEST_F(IniReaderTest, RefusesNamesThatWouldChangeTheFileStructure) {
   struct Case {
     const char* section;
     const char* key;
-  } cases[] = {{"SvNote", ""}, {"SvNote", "a=b"},  {"SvNote", "a\nb"}, {"SvNote", "[x]"},
-               {"", "key"},    {"Sv]Note", "key"}, {"Sv\rNote", "key"}};
+  } cases[] = {{"SvNote", ""},
+               {"SvNote", "a=b"},
+               {"SvNote", "a\nb"},
+               {"SvNote", "[x]"},
+               {"", "key"},
+               {"Sv]Note", "key"},
+               {"Sv\rNote", "key"},
+               // A lone lead byte at the end would swallow the "]" or "=" behind it.
+               {"SvNote\x81", "key"},
+               {"SvNote", "key\xB0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);
     EXPECT_FALSE(ini_.WriteValue("v", c.key, c.section));
