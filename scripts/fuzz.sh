@@ -18,7 +18,7 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "fuzzing $name for ${seconds}s"
   "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$corpus" 2>&1 | grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units|ERROR|SUMMARY' || {
+    -print_final_stats=1 "$corpus" 2>&1 | grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|ERROR|SUMMARY' || {
     echo "fuzzing $name failed"
     exit 1
   }
