@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ inline const std::string& ScratchFolder() {
     buffer.push_back('\0');
     const char* made = mkdtemp(buffer.data());
     if (made == nullptr) std::abort();
+    std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
     return std::string(made) + "/";
   }();
   return folder;
