@@ -57,8 +57,8 @@ constexpr char kLockSuffix[] = ".lock";
 
 std::shared_mutex g_text_mutex;
 std::string g_text;
-// Loads and changes one at a time within the process; the file lock does the same
-// between processes.
+// Loads and changes of this process one at a time, each for the moment it reads or
+// writes the file.
 std::mutex g_file_mutex;
 
 std::string ReadSetting(const ConfigurationKey& key) {
@@ -254,9 +254,11 @@ class ConfigurationLock {
 // ModifyConfiguration, telling change whether the text came from the file.
 ConfigurationChange ChangeStoredText(
     const std::function<bool(std::string& text, bool from_file)>& change) {
-  std::lock_guard file_lock(g_file_mutex);
   const std::string path = GetConfigurationPath();
+  // The wait for another process comes first, so that loads of this process never wait
+  // behind it; the file lock also orders the changes of this process's threads.
   const ConfigurationLock lock(path);
+  std::lock_guard file_lock(g_file_mutex);
 
   // Without the lock, or on a file that can't be read and can't be kept aside, the
   // change is made in memory only.
