@@ -227,7 +227,8 @@ StoredState ReadStoredText(const std::string& path, std::string& text, int& erro
 class ConfigurationLock {
  public:
   explicit ConfigurationLock(const std::string& path)
-      : fd_(open((path + kLockSuffix).c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600)) {
+      : fd_(open((path + kLockSuffix).c_str(),
+                 O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600)) {
     if (fd_ < 0) return;
     for (int attempt = 0; attempt < kLockTries; ++attempt) {
       if (attempt > 0) SleepMs(kLockPauseMs);
