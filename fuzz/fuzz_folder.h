@@ -16,18 +16,21 @@
 
 namespace krv::fuzz {
 
+// Never destroyed, so the removal at exit (which runs after static destructors of
+// objects made later) can still name it.
 inline const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+  static const std::string* const folder = [] {
     std::string pattern =
         IsDirectory("/dev/shm") ? "/dev/shm/krv_fuzz_XXXXXX" : "/tmp/krv_fuzz_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const char* made = mkdtemp(buffer.data());
     if (made == nullptr) std::abort();
+    auto* name = new std::string(std::string(made) + "/");
     std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
-    return std::string(made) + "/";
+    return name;
   }();
-  return folder;
+  return *folder;
 }
 
 // Writes the bytes as the file's whole content; aborts when that is impossible.

@@ -22,7 +22,9 @@ std::vector<std::string> ContentLines(const std::string& text) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A last line ending in CR without LF becomes a CR LF line once a line follows it:
+    // its bytes are kept, so CRs at the end are left out of the comparison.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) lines.push_back(line);
     start = end + 1;
   }
