@@ -30,3 +30,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(krv_gbk INTERFACE -finput-charset=UTF-8 -fexec-charset=GB18030)
 endif()
 target_link_libraries(krv_gbk INTERFACE krv_options)
+
+# In the fuzzing build every library is compiled with the fuzzer's coverage hooks, so the
+# fuzzer sees which paths of the code under test an input reached; only the fuzz targets
+# link libFuzzer itself.
+if(KRV_BUILD_FUZZ)
+  target_compile_options(krv_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every suite in the release build and
-# under AddressSanitizer + UBSan, and runs each fuzz target for a bounded time.
+# under AddressSanitizer + UBSan, and runs the fuzz targets for a bounded total time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,4 +10,4 @@ for preset in release debug; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --test-dir "build/$preset" --output-on-failure -j "$jobs"
 done
-scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-30}"
+scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-180}"

@@ -96,8 +96,10 @@ bool ManagementActions::SetCdnBinding(bool was_bound, bool bind) {
     WriteSystemLog((bind ? "设置Hosts文件绑定（" : "取消Hosts文件绑定（") + domains + "）");
   }
   const std::string stored_flag = GetTagValue(FindServerRecord(address_), "<cdn>", "</cdn>");
-  SetServerField(address_, "cdn", bind ? "1" : "0");
-  if (!SaveConfiguration()) {
+  const ConfigurationChange saved = ModifyConfiguration([this, bind](std::string& text) {
+    return SetServerFieldIn(text, address_, "cdn", bind ? "1" : "0");
+  });
+  if (saved == ConfigurationChange::kUnsaved) {
     // The file keeps the old flag, so the record in memory (and the check box that shows
     // it) goes back to it: the window then shows what the next start will show.
     SetServerField(address_, "cdn", stored_flag);

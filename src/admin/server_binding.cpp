@@ -1,6 +1,10 @@
 #include "admin/server_binding.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "admin/reply_text.h"
 #include "channel/decimal_text.h"
@@ -59,46 +63,94 @@ bool HoldsSpecialCharacter(std::string_view text) {
          text.find(kRecordSeparator) != std::string_view::npos;
 }
 
-// Appends the new record; false when a record with this address exists.
-bool AppendNewRecord(const std::string& address, int port, const std::string& user,
-                     const std::string& password) {
-  std::string list = GetServerList();
-  for (const std::string& record : SplitServerList(list)) {
-    if (NormalizedRecordIp(record) == address) return false;
-  }
-  list += kRecordSeparator;
-  list += MakeNewServerRecord(address, port, user, password);
-  SetServerList(list);
-  LogAdminOperation("添加新绑定：" + address);
-  return true;
+// What the OK button puts into the configuration: the form's values and, once the
+// server has bound the user, what it says about itself and the key it handed out.
+struct BindingChange {
+  std::string address;
+  int port = 0;
+  std::string user;
+  std::string password;
+  bool is_new = true;
+  // Whether a missing record is added: always for a new binding; for a changed one only
+  // when it existed as the change began (another process removed it meanwhile).
+  bool add_when_missing = true;
+  bool notify_ip_auth = true;
+  bool notify_admin_login = true;
+  std::vector<std::pair<std::string, std::string>> identity;
+};
+
+TextList::iterator FindBinding(TextList& records, const std::string& address) {
+  return std::find_if(records.begin(), records.end(), [&address](const std::string& record) {
+    return NormalizedRecordIp(record) == address;
+  });
 }
 
-void ChangeExistingRecord(const BindingForm& form, int port, const std::string& user) {
-  TextList records = SplitServerList(GetServerList());
-  for (std::string& record : records) {
-    if (NormalizedRecordIp(record) != form.address) continue;
-    SetRecordField(record, "user", user);
-    SetRecordField(record, "pass", form.password);
-    SetRecordField(record, "port", std::to_string(port));
-    SetRecordField(record, "ipauthmsg", form.notify_ip_auth ? "1" : "0");
-    SetRecordField(record, "adminauthmsg", form.notify_admin_login ? "1" : "0");
-    LogAdminOperation("修改绑定：" + form.address);
-    break;
+// Puts the binding into the text: a new one is appended (the "|||%s" form), an existing
+// one changed and the list rebuilt. A new binding whose address another process bound
+// meanwhile, or a changed one that another process removed, is the binding the server
+// now holds the key of: the first takes the record over, the second comes back.
+void ApplyBinding(std::string& text, const BindingChange& change) {
+  std::string list = GetConfigurationValue(text, kServerListKey);
+  TextList records = SplitServerList(list);
+  auto record = FindBinding(records, change.address);
+  const bool append = record == records.end();
+  if (append && !change.add_when_missing) return;
+  if (append) {
+    records.push_back(
+        MakeNewServerRecord(change.address, change.port, change.user, change.password));
+    record = std::prev(records.end());
+  } else {
+    SetRecordField(*record, "user", change.user);
+    SetRecordField(*record, "pass", change.password);
+    SetRecordField(*record, "port", std::to_string(change.port));
   }
-  SetServerList(JoinRebuiltList(records));
+  if (!change.is_new) {
+    SetRecordField(*record, "ipauthmsg", change.notify_ip_auth ? "1" : "0");
+    SetRecordField(*record, "adminauthmsg", change.notify_admin_login ? "1" : "0");
+  }
+  for (const auto& [field, value] : change.identity) SetRecordField(*record, field, value);
+  if (append) {
+    list += kRecordSeparator;
+    list += *record;
+  } else {
+    list = JoinRebuiltList(records);
+  }
+  SetConfigurationValue(text, kServerListKey, list);
 }
 
-// Copies what the server says about itself, and the key it handed out, into the record.
-void StoreServerIdentity(const std::string& address, std::string_view reply) {
-  TextList records = SplitServerList(GetServerList());
-  for (std::string& record : records) {
-    if (RecordField(record, "ip") != address) continue;
-    for (const std::string_view field : {"softtype", "softver", "connkey"}) {
-      SetRecordField(record, field, RecordField(reply, field));
+// Stages the binding in memory, where the server commands look its record up; false for
+// a new binding whose address is bound already.
+bool StageBinding(BindingChange& change) {
+  bool staged = false;
+  bool present = false;
+  ChangeConfigurationText([&](std::string& text) {
+    TextList records = SplitServerList(GetConfigurationValue(text, kServerListKey));
+    present = FindBinding(records, change.address) != records.end();
+    if (change.is_new && present) return;
+    change.add_when_missing = change.is_new;
+    ApplyBinding(text, change);
+    staged = true;
+  });
+  change.add_when_missing = change.is_new || present;
+  if (staged && (change.is_new || present)) {
+    LogAdminOperation((change.is_new ? "添加新绑定：" : "修改绑定：") + change.address);
+  }
+  return staged;
+}
+
+// What the server says about itself, to be stored in the record. Its fields are checked
+// like the user's own: a value holding the record separator (or a NUL byte) would split
+// or cut the record, so the reply is refused with the reason.
+bool ReadServerIdentity(std::string_view reply, BindingChange& change, std::string& error) {
+  for (const char* field : {"softtype", "softver", "connkey"}) {
+    std::string value = RecordField(reply, field);
+    if (!IsStorableRecordValue(RemoveAllText(RemoveAllText(value, "<"), ">"))) {
+      error = std::string("服务器返回的") + field + "含有特殊字符。";
+      return false;
     }
-    SetServerList(JoinRebuiltList(records));
-    return;
+    change.identity.emplace_back(field, std::move(value));
   }
+  return true;
 }
 
 // Throws away every unsaved change by reading the file again. When the file can't be
@@ -183,31 +235,32 @@ BindOutcome BindServer(BindingForm& form, std::string_view edit_target, Prompter
   if (HoldsSpecialCharacter(form.password)) {
     return refuse(PromptIcon::Error, "连接密码不要含有空格或 < > 等特殊字符。");
   }
-  std::string user = form.user;
-  ToLowerText(user);
-  const std::string& address = form.address;
+  BindingChange change;
+  change.address = form.address;
+  change.port = port;
+  change.user = form.user;
+  ToLowerText(change.user);
+  change.password = form.password;
+  change.is_new = edit_target.empty();
+  change.notify_ip_auth = form.notify_ip_auth;
+  change.notify_admin_login = form.notify_admin_login;
+  const std::string& address = change.address;
 
   std::string before = GetConfigurationText();
-  if (edit_target.empty()) {
-    if (!AppendNewRecord(address, port, user, form.password)) {
-      return refuse(PromptIcon::Information,
-                    "存在重名的服务器端IP地址【" + address + "】，请检查。");
-    }
-  } else {
-    ChangeExistingRecord(form, port, user);
+  if (!StageBinding(change)) {
+    return refuse(PromptIcon::Information, "存在重名的服务器端IP地址【" + address + "】，请检查。");
   }
 
-  if (!ConfirmRecentBinding(address, user, prompter, services)) {
+  if (!ConfirmRecentBinding(address, change.user, prompter, services)) {
     DiscardUnsavedChanges(std::move(before));
     return BindOutcome::kStayedOpen;
   }
 
   const std::string reply = CServerCmd(services.limits).Bind(address);
-  const bool bound = ReplyContainsOk(reply);
-  if (bound) {
-    StoreServerIdentity(address, reply);
-  } else {
-    std::string error = GetReplyErrorText(reply);
+  std::string error;
+  const bool bound = ReplyContainsOk(reply) && ReadServerIdentity(reply, change, error);
+  if (!bound) {
+    if (error.empty()) error = GetReplyErrorText(reply);
     if (error.empty()) error = "未知错误。";
     if (!prompter.AskYesNo(kAdminCaption, "发生错误：" + error + "\n\n是否要继续保存？")) {
       DiscardUnsavedChanges(std::move(before));
@@ -215,11 +268,16 @@ BindOutcome BindServer(BindingForm& form, std::string_view edit_target, Prompter
     }
   }
 
-  const bool saved = SaveConfiguration();
+  // Applied afresh to the file as it is now: another process may have changed other
+  // bindings while the server was asked.
+  const bool saved = ModifyConfiguration([&change](std::string& text) {
+                       ApplyBinding(text, change);
+                       return true;
+                     }) == ConfigurationChange::kSaved;
   if (bound) CIniReader(GetSettingsIniPath()).SetUpTime(address, GetDateTimeText());
   if (!saved) {
-    // The server has already handed out a new key: keeping the binding in memory keeps
-    // the client talking to it, and the next save writes it.
+    // The server has already handed out a new key: the binding stays in memory, so this
+    // process keeps talking to the server until it ends.
     prompter.ShowMessage(kAdminCaption, PromptIcon::Error, kBindingUnsavedText);
     return BindOutcome::kUnsaved;
   }

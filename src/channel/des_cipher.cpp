@@ -1,6 +1,8 @@
 // The configuration file format: one DES block per character, no header and no padding.
 #include "channel/des_cipher.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <system_error>
 
 #include "channel/des_codebook.h"
+#include "foundation/files.h"
 
 namespace krv {
 
@@ -81,8 +84,14 @@ int CDES::EncryptToFile(std::string_view key, std::string_view text, const std::
 
 int CDES::DecryptFromFile(std::string_view key, char* buffer, const std::string& path,
                           std::size_t capacity, DesVariant variant) {
-  FileHandle file(std::fopen(path.c_str(), "rb"));
-  if (!file) return kFileFailed;
+  // Checked first: a FIFO or a folder in the file's place must neither block nor be read.
+  const int fd = OpenFileForReading(path);
+  if (fd < 0) return kFileFailed;
+  FileHandle file(fdopen(fd, "rb"));
+  if (!file) {
+    close(fd);
+    return kFileFailed;
+  }
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return kFileFailed;
   const long end = std::ftell(file.get());
   if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return kFileFailed;

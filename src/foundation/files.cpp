@@ -41,7 +41,7 @@ class FileDescriptor {
 // has no sharing violations; an advisory lock is how another program says it is busy.
 int OpenUnlocked(const std::string& path) {
   for (int attempt = 0;; ++attempt) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFileForReading(path);
     if (fd < 0) {
       return -1;
     }
@@ -121,7 +121,48 @@ bool EndsWithExtension(const std::string& name, const std::string& extension) {
   });
 }
 
+// EISDIR for a folder, EINVAL for any other kind that isn't a regular file.
+int NotRegularFileError(mode_t mode) {
+  return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
+
 }  // namespace
+
+int OpenFileForReading(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  struct stat before {};
+  if (stat(path.c_str(), &before) != 0) {
+    return -1;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    errno = NotRegularFileError(before.st_mode);
+    return -1;
+  }
+  // Non-blocking and checked again on the descriptor: the name may have been replaced by
+  // a FIFO between the two looks, and opening one must not wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int error = S_ISREG(opened.st_mode) ? errno : NotRegularFileError(opened.st_mode);
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& data) {
+  data.clear();
+  const FileDescriptor fd(OpenFileForReading(path));
+  return fd.get() >= 0 && ReadAll(fd.get(), data);
+}
 
 bool ReadTextFile(const std::string& path, std::string& text) {
   text.clear();

@@ -8,6 +8,16 @@
 
 namespace krv {
 
+// The one way the core opens a file for reading. Only a regular file is opened: a
+// folder is refused with EISDIR, a FIFO, socket or device with EINVAL, before anything
+// could block on it or read from it; a missing file gives ENOENT. Returns the
+// descriptor (blocking, close-on-exec) or -1 with errno set.
+int OpenFileForReading(const std::string& path);
+
+// The bytes of a regular file as they are (through OpenFileForReading); false with errno
+// set when it can't be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& data);
+
 // Reads the whole text file; every line (LF or CR LF ended) is returned followed by
 // "\n". A file locked by another process is retried 25 times 200 ms apart.
 bool ReadTextFile(const std::string& path, std::string& text);

@@ -41,11 +41,16 @@ DeleteBindingOutcome DeleteServerBinding(std::string_view address_cell, Prompter
   if (!prompter.AskYesNo("Korvan", "确定要删除 " + std::string(address_cell) + " 的IP绑定吗？")) {
     return DeleteBindingOutcome::kDeclined;
   }
-  if (!RemoveServerRecord(address)) {
+  // Removed from the file as it is now, so no binding another process made meanwhile is
+  // written back over.
+  const ConfigurationChange removal = ModifyConfiguration(
+      [&address](std::string& text) { return RemoveServerRecordFrom(text, address); });
+  if (removal == ConfigurationChange::kUnchanged) {
     return DeleteBindingOutcome::kNone;
   }
   WriteOperationLog("-", GetOperatorName(), "删除绑定：" + address);
-  return SaveConfiguration() ? DeleteBindingOutcome::kDeleted : DeleteBindingOutcome::kUnsaved;
+  return removal == ConfigurationChange::kSaved ? DeleteBindingOutcome::kDeleted
+                                                : DeleteBindingOutcome::kUnsaved;
 }
 
 }  // namespace krv

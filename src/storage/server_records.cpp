@@ -93,23 +93,66 @@ bool LoadServerRecord(std::string_view ip, ServerRecord& record) {
   return false;
 }
 
-bool SetServerField(std::string_view ip, std::string_view field, std::string_view value) {
+bool IsStorableRecordValue(std::string_view value) {
+  return !HoldsSeparator(value) && value.find('\0') == std::string_view::npos;
+}
+
+bool SetServerFieldIn(std::string& text, std::string_view ip, std::string_view field,
+                      std::string_view value) {
   if (ip.empty() || field.empty()) return false;
   // Angles never reach the list; checked for the separator as it will be stored.
   const std::string stored = RemoveAllText(RemoveAllText(value, "<"), ">");
-  if (HoldsSeparator(stored)) return false;
+  if (!IsStorableRecordValue(stored)) return false;
+  TextList records = SplitServerList(GetTagValue(text, kListOpen, kListClose));
+  const auto found = FindRecordIn(records, ip);
+  if (found == records.end()) return false;
   const std::string open = "<" + std::string(field) + ">";
   const std::string close = "</" + std::string(field) + ">";
+  SetTagValue(*found, stored, open, close, true);
+  SetTagValue(text, JoinRebuiltList(records), kListOpen, kListClose, false);
+  return true;
+}
+
+bool AddServerRecordTo(std::string& text, std::string_view record) {
+  const std::string ip = GetRecordIp(record);
+  if (ip.empty() || !IsStorableRecordValue(record)) return false;
+  std::string list = GetTagValue(text, kListOpen, kListClose);
+  TextList records = SplitServerList(list);
+  if (FindRecordIn(records, ip) != records.end()) return false;
+  list += kRecordSeparator;
+  list += record;
+  SetTagValue(text, list, kListOpen, kListClose, false);
+  return true;
+}
+
+bool RemoveServerRecordFrom(std::string& text, std::string_view ip) {
+  if (ip.empty()) return false;
+  TextList records = SplitServerList(GetTagValue(text, kListOpen, kListClose));
+  const auto kept = std::remove_if(records.begin(), records.end(),
+                                   [ip](const std::string& r) { return GetRecordIp(r) == ip; });
+  if (kept == records.end()) return false;
+  records.erase(kept, records.end());
+  SetTagValue(text, JoinAppendedList(records), kListOpen, kListClose, false);
+  return true;
+}
+
+bool SetServerField(std::string_view ip, std::string_view field, std::string_view value) {
   bool changed = false;
-  ChangeConfigurationText([&](std::string& text) {
-    TextList records = SplitServerList(GetTagValue(text, kListOpen, kListClose));
-    const auto found = FindRecordIn(records, ip);
-    if (found == records.end()) return;
-    SetTagValue(*found, stored, open, close, true);
-    SetTagValue(text, JoinRebuiltList(records), kListOpen, kListClose, false);
-    changed = true;
-  });
+  ChangeConfigurationText(
+      [&](std::string& text) { changed = SetServerFieldIn(text, ip, field, value); });
   return changed;
+}
+
+bool AddServerRecord(std::string_view record) {
+  bool added = false;
+  ChangeConfigurationText([&](std::string& text) { added = AddServerRecordTo(text, record); });
+  return added;
+}
+
+bool RemoveServerRecord(std::string_view ip) {
+  bool removed = false;
+  ChangeConfigurationText([&](std::string& text) { removed = RemoveServerRecordFrom(text, ip); });
+  return removed;
 }
 
 std::string MakeNewServerRecord(std::string_view ip, int port, std::string_view user,
@@ -124,37 +167,6 @@ std::string MakeNewServerRecord(std::string_view ip, int port, std::string_view 
   record += kNewSoftType;
   record += "</softtype><ipauthmsg>1</ipauthmsg><cdn>0</cdn><adminauthmsg>1</adminauthmsg>";
   return record;
-}
-
-bool AddServerRecord(std::string_view record) {
-  const std::string ip = GetRecordIp(record);
-  if (ip.empty() || HoldsSeparator(record)) return false;
-  bool added = false;
-  ChangeConfigurationText([&](std::string& text) {
-    std::string list = GetTagValue(text, kListOpen, kListClose);
-    TextList records = SplitServerList(list);
-    if (FindRecordIn(records, ip) != records.end()) return;
-    list += kRecordSeparator;
-    list += record;
-    SetTagValue(text, list, kListOpen, kListClose, false);
-    added = true;
-  });
-  return added;
-}
-
-bool RemoveServerRecord(std::string_view ip) {
-  if (ip.empty()) return false;
-  bool removed = false;
-  ChangeConfigurationText([&](std::string& text) {
-    TextList records = SplitServerList(GetTagValue(text, kListOpen, kListClose));
-    const auto kept = std::remove_if(records.begin(), records.end(),
-                                     [ip](const std::string& r) { return GetRecordIp(r) == ip; });
-    if (kept == records.end()) return;
-    records.erase(kept, records.end());
-    SetTagValue(text, JoinAppendedList(records), kListOpen, kListClose, false);
-    removed = true;
-  });
-  return removed;
 }
 
 }  // namespace krv

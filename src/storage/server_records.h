@@ -32,6 +32,17 @@ bool LoadServerRecord(std::string_view ip, ServerRecord& record);
 // Changes one field (angles stripped) and rebuilds the list in the "%s|||" form.
 bool SetServerField(std::string_view ip, std::string_view field, std::string_view value);
 
+// The same three changes on a given configuration text, for the change handed to
+// ModifyConfiguration (which re-reads the file, applies it and saves).
+bool SetServerFieldIn(std::string& text, std::string_view ip, std::string_view field,
+                      std::string_view value);
+bool AddServerRecordTo(std::string& text, std::string_view record);
+bool RemoveServerRecordFrom(std::string& text, std::string_view ip);
+
+// A value that can be stored in a record: without the record separator (it would split
+// the record in two at the next read) and without a NUL byte (the file would end there).
+bool IsStorableRecordValue(std::string_view value);
+
 // The new-record template filled in.
 std::string MakeNewServerRecord(std::string_view ip, int port, std::string_view user,
                                 std::string_view pass);

@@ -5,11 +5,11 @@
 #include <sys/statvfs.h>
 
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <utility>
 
 #include "foundation/datetime.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 
@@ -44,9 +44,9 @@ CHardware::CHardware(std::string machine_id_path, std::string stamp_folder,
       volume_folder_(std::move(volume_folder)) {}
 
 std::string CHardware::GetProductId() const {
-  std::ifstream in(machine_id_path_, std::ios::binary);
   std::string line;
-  if (in && std::getline(in, line)) {
+  if (ReadFileBytes(machine_id_path_, line)) {
+    line = TextBefore(line, "\n");
     if (line.size() > kProductIdCapacity) line.resize(kProductIdCapacity);
     line = TrimBlanks(line);
     if (line.size() >= 3) return line;

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "system/atomic_file.h"
@@ -76,11 +75,11 @@ std::optional<Entry> EntryOf(std::string_view line) {
 
 // False when the file exists but can't be read: a write must then leave it alone rather
 // than replace everything in it by the one new value. A missing file reads as empty.
+// A folder or a FIFO in its place is such a file: never read, never replaced.
 bool ReadLines(const std::string& path, TextList& lines) {
   lines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return access(path.c_str(), F_OK) != 0 && errno == ENOENT;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content;
+  if (!ReadFileBytes(path, content)) return errno == ENOENT;
   std::size_t start = 0;
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
@@ -93,13 +92,22 @@ bool ReadLines(const std::string& path, TextList& lines) {
   return true;
 }
 
+// A name whose last byte begins a double-byte character would take the "]" or "=" that
+// follows it in the file as its second byte: the line could never be read back.
+bool EndsInsideCharacter(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) at += IsLeadByte(text[at]) ? 2 : 1;
+  return at > text.size();
+}
+
 bool IsUsableSection(std::string_view section) {
-  return !section.empty() && !HasLineBreak(section) && FindText(section, "]") == std::string::npos;
+  return !section.empty() && !HasLineBreak(section) && !EndsInsideCharacter(section) &&
+         FindText(section, "]") == std::string::npos;
 }
 
 bool IsUsableKey(std::string_view key) {
-  return !key.empty() && !HasLineBreak(key) && key.front() != '[' && key.front() != ';' &&
-         FindText(key, "=") == std::string::npos;
+  return !key.empty() && !HasLineBreak(key) && !EndsInsideCharacter(key) && key.front() != '[' &&
+         key.front() != ';' && FindText(key, "=") == std::string::npos;
 }
 
 // Holds an exclusive lock on "<ini>.lock" for one read-modify-write. A lock file of its

@@ -154,7 +154,7 @@ TEST_F(CdnBindingTest, BindingWritesTheHostsFileTheRecordAndTheSystemLog) {
   EXPECT_EQ(prompter_.prompts, std::vector<Prompt>{Info("设置成功！")});
   EXPECT_EQ(Hosts(),
             "127.0.0.1\tlocalhost\r\n127.0.0.1\twww.example.com\r\n"
-            "127.0.0.1\tadmin.example.com\r\n\r\n");
+            "127.0.0.1\tadmin.example.com\r\n");
   EXPECT_EQ(StoredField("cdn"), "1");
   EXPECT_NE(SystemLog().find("设置Hosts文件绑定（www.Example.com|admin.example.com:8080/login|"),
             std::string::npos)
@@ -162,7 +162,7 @@ TEST_F(CdnBindingTest, BindingWritesTheHostsFileTheRecordAndTheSystemLog) {
 
   EXPECT_TRUE(Actions().SetCdnBinding(true, false));
   EXPECT_EQ(prompter_.prompts.back(), Info("取消成功！"));
-  EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\r\n\r\n");
+  EXPECT_EQ(Hosts(), "127.0.0.1\tlocalhost\r\n");
   EXPECT_EQ(StoredField("cdn"), "0");
   EXPECT_NE(SystemLog().find("取消Hosts文件绑定（"), std::string::npos);
 }

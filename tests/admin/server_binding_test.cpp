@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "admin/admin_fixture.h"
+#include "admin/forging_server.h"
 #include "krvsafe-peer/command_handler.h"
 #include "system/ini_reader.h"
 
@@ -295,6 +296,54 @@ TEST_F(ServerBindingTest, BindingStaysInForceWhenTheFileCannotBeWritten) {
   EXPECT_EQ(BindServer(form, "", prompter_, services_), BindOutcome::kUnsaved);
   EXPECT_EQ(prompter_.prompts, std::vector<Prompt>{Error(std::string(kBindingUnsavedText))});
   EXPECT_EQ(MemoryField("connkey"), server_->ConnectionKey("admin"));
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// A reply can't split a record: anything the client stores from it is checked like the
+// user's own fields.
+TEST_F(ServerBindingTest, ReplyFieldsHoldingTheSeparatorAreRefusedLikeTheUsersOwn) {
+  const std::string good_connkey = "<connkey>k3y</connkey>";
+  struct Case {
+    const char* field;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"softtype",
+       "<ok><softtype>a|||<ip>6.6.6.6</ip></softtype><softver>4</softver>" + good_connkey},
+      {"softver", "<ok><softtype>t</softtype><softver>4|||x</softver>" + good_connkey},
+      {"connkey",
+       "<ok><softtype>t</softtype><softver>4</softver><connkey>k|||<ip>6.6.6.6</ip></connkey>"},
+      {"connkey", "<ok><softtype>t</softtype><softver>4</softver><connkey>k|<|>|x</connkey>"},
+  };
+  const std::string list_before = StoredServerList();
+  for (const bool save : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.reply + (save ? " saved" : " declined"));
+      test::ForgingServer forger({{"15", "<ok>"}, {"1", c.reply}});
+      test::ScriptedPrompter prompter;
+      prompter.Answer(save);
+      BindingForm form = NewForm();
+      form.address = "127.0.0.1";
+      form.port = std::to_string(forger.port());
+      EXPECT_EQ(BindServer(form, "", prompter, services_),
+                save ? BindOutcome::kSaved : BindOutcome::kStayedOpen);
+      ASSERT_GE(prompter.prompts.size(), 1u);
+      EXPECT_EQ(prompter.prompts[0], Question(std::string("发生错误：服务器返回的") + c.field +
+                                              "含有特殊字符。\n\n是否要继续保存？"));
+      const std::string list = StoredServerList();
+      EXPECT_EQ(list.find("6.6.6.6"), std::string::npos) << list;
+      EXPECT_EQ(SplitServerList(list).size(), save ? 1u : 0u) << list;
+      EXPECT_EQ(list.find("k3y"), std::string::npos) << list;
+      ModifyConfiguration(
+          [](std::string& text) { return RemoveServerRecordFrom(text, "127.0.0.1"); });
+    }
+  }
+  EXPECT_EQ(StoredServerList(), list_before);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ class ServerListTest : public TempDirTest {
     SetServerList("|||" + MakeNewServerRecord("10.0.0.1", 822, "a", "p") +
                   "<softver>3.2</softver><lasttime>2024-01-02 03:04:05</lasttime>" + "|||" +
                   MakeNewServerRecord("10.0.0.2", 822, "b", "p"));
+    ASSERT_TRUE(SaveConfiguration());
     CIniReader ini(GetSettingsIniPath());
     ini.SetUpTime("10.0.0.1", "2024-05-01 00:00:00");
     ini.SetUpTime("10.0.0.2", "2024-05-02 00:00:00");

@@ -15,6 +15,7 @@
 #include "config/config_test_fixture.h"
 #include "foundation/files.h"
 #include "foundation/text.h"
+#include "storage/server_records.h"
 
 namespace krv {
 namespace {
@@ -40,8 +41,9 @@ std::size_t CountMarkers(const std::string& text) {
 
 class ConfigurationTest : public test::ConfigTest {
  protected:
-  std::string StoredText() {
-    return CDES().LoadEncryptedText(MakeConfigurationKey(), GetConfigurationPath());
+  std::string StoredText() { return StoredTextOf(GetConfigurationPath()); }
+  std::string StoredTextOf(const std::string& path) {
+    return CDES().LoadEncryptedText(MakeConfigurationKey(), path);
   }
   void StoreText(const std::string& text) {
     ASSERT_EQ(CDES().EncryptToFile(MakeConfigurationKey(), text, GetConfigurationPath()), 1);
@@ -98,7 +100,8 @@ TEST_F(ConfigurationTest, LoadAcceptsTextsWithAutorunOrServerList) {
     std::string loaded;
   };
   const Case cases[] = {
-      {"<autorun>0</autorun>", true, "<autorun>0</autorun><0>"},
+      // No client writes a file without the marker: this one was cut short.
+      {"<autorun>0</autorun>", false, "<autorun>0</autorun>"},
       {"<serverlist></serverlist><0>", true, "<serverlist></serverlist><0><0>"},
       {"<0><serverlist></serverlist>", true, "<0><serverlist></serverlist>"},
       {"<requestrate>1</requestrate><0>", false, "<requestrate>1</requestrate><0>"},
@@ -173,15 +176,74 @@ TEST_F(ConfigurationTest, AFileFromAnotherMachineFailsAndIsSetAsideUnharmed) {
   EXPECT_EQ(CDES().LoadEncryptedText(MakeConfigurationKey(), aside), kDefaultText + "<0>");
 }
 
-TEST_F(ConfigurationTest, RepeatedFailuresInOneSecondKeepEveryCopy) {
+TEST_F(ConfigurationTest, TheSameUnreadableFileIsCopiedAsideOnce) {
   StoreText("damaged");
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     clock_.Set(2026, 3, 7, 9, 5, 0);
     EXPECT_FALSE(LoadConfiguration());
   }
+  StoreText("damaged otherwise");
+  clock_.Set(2026, 3, 7, 9, 5, 0);
+  EXPECT_FALSE(LoadConfiguration());
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{
                                "KrvSafeClient.db", "KrvSafeClient.db.unreadable-20260307-090502",
                                "KrvSafeClient.db.unreadable-20260307-090502-2", "machines"}));
+  EXPECT_EQ(StoredTextOf(GetConfigurationPath() + ".unreadable-20260307-090502-2"),
+            "damaged otherwise");
+}
+
+TEST_F(ConfigurationTest, AFileCutShortIsUnreadableAndKeepsItsRecordsAside) {
+  std::string list;
+  for (int i = 1; i <= 3; ++i) {
+    list += "|||" + MakeNewServerRecord("10.0.0." + std::to_string(i), 822, "u", "p");
+  }
+  SetConfigurationText(kDefaultText);
+  SetServerList(list);
+  SetOpenPass("secret");
+  ASSERT_TRUE(SaveConfiguration());
+  const std::string whole = ReadRawFile(GetConfigurationPath());
+  const std::size_t characters = whole.size() / 8;
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"half", whole.size() / 2},
+      {"inside a block", whole.size() / 2 + 3},
+      {"right after the server list",
+       8 * (characters - std::string("<openpass>secret</openpass><0>").size())},
+      {"all but the marker", 8 * (characters - 3)},
+      {"all but one byte", whole.size() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRawFile(GetConfigurationPath(), whole.substr(0, c.bytes));
+    SetConfigurationText("");
+    EXPECT_FALSE(LoadConfiguration());
+    EXPECT_EQ(ModifyConfiguration([](std::string&) { return false; }),
+              ConfigurationChange::kUnchanged);
+    EXPECT_EQ(ReadRawFile(GetConfigurationPath()), whole.substr(0, c.bytes));
+  }
+  // Every cut was kept once; the whole file still loads.
+  EXPECT_EQ(FolderNames().size(), std::size(cases) + 3);  // + the file, its lock, machines
+  WriteRawFile(GetConfigurationPath(), whole);
+  ASSERT_TRUE(LoadConfiguration());
+  EXPECT_EQ(GetServerList(), list);
+}
+
+TEST_F(ConfigurationTest, FilesInTheOlderFormWithTheMarkerFirstLoadWhenClosed) {
+  const std::pair<std::string, bool> cases[] = {
+      {"<0><autorun>1</autorun><serverlist>|||<ip>1.2.3.4</ip></serverlist>", true},
+      {"<0><autorun>1</autorun><serverlist>|||<ip>1.2.3.4</ip></serverlist>\r\n", true},
+      {"<0><autorun>1</autorun><serverlist>|||<ip>1.2.3.4</ip>", false},
+      {"<0><autorun>1</autorun><serverlist></serverlist><openpass>x", false},
+      {"<0><autorun>1</autorun><openpass>", false},
+  };
+  for (const auto& [stored, loads] : cases) {
+    SCOPED_TRACE(stored);
+    StoreText(stored);
+    EXPECT_EQ(LoadConfiguration(), loads);
+  }
 }
 
 TEST_F(ConfigurationTest, AMissingFileOrAFolderFailsWithoutACopy) {
@@ -212,7 +274,8 @@ TEST_F(ConfigurationTest, ASaveLeavesOnlyTheOwnerOnlyFileBehind) {
   WriteRawFile(GetConfigurationPath() + ".saving", "left by an interrupted save");
   SetConfigurationText(kDefaultText);
   ASSERT_TRUE(SaveConfiguration());
-  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"KrvSafeClient.db", "machines"}));
+  EXPECT_EQ(FolderNames(),
+            (std::vector<std::string>{"KrvSafeClient.db", "KrvSafeClient.db.lock", "machines"}));
   struct stat status {};
   ASSERT_EQ(stat(GetConfigurationPath().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -56,12 +58,31 @@ TEST_F(ReadTextFileTest, LargeFileReadWhole) {
   EXPECT_EQ(text, expected);
 }
 
-TEST_F(ReadTextFileTest, MissingFileOrFolderFailsWithEmptyText) {
-  std::string text = "stale";
-  EXPECT_FALSE(ReadTextFile(temp_.File("missing.txt"), text));
-  EXPECT_EQ(text, "");
-  EXPECT_FALSE(ReadTextFile(temp_.path(), text));
-  EXPECT_FALSE(ReadTextFile("", text));
+// Only regular files are ever opened for reading: a FIFO without a writer would block
+// the reader for ever, a folder or a device is no file to read.
+TEST_F(ReadTextFileTest, AnythingButARegularFileIsRefusedWithItsReason) {
+  ASSERT_EQ(mkfifo(temp_.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {temp_.File("missing.txt"), ENOENT},
+      {temp_.path(), EISDIR},
+      {temp_.File("fifo"), EINVAL},
+      {"/dev/null", EINVAL},
+      {"", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(OpenFileForReading(c.path), -1);
+    EXPECT_EQ(errno, c.error);
+    std::string text = "stale";
+    EXPECT_FALSE(ReadTextFile(c.path, text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(ReadFileBytes(c.path, text));
+  }
 }
 
 // Holds an exclusive flock on a file, as another program that is busy with it would.

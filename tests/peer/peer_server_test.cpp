@@ -174,7 +174,11 @@ TEST_F(PeerServerTest, FaultModesSpoilTheReplyAsAsked) {
       << wrong_key;
 }
 
-TEST_F(PeerServerTest, StopEndsPromptlyWithASilentConnectionOpen) {
+// Polls are counted, not timed: a machine however slow gets as many.
+constexpr int kPolls = 4000;
+constexpr auto kPollPause = std::chrono::milliseconds(5);
+
+TEST_F(PeerServerTest, StopEndsASilentConnectionInsteadOfWaitingForIt) {
   PeerServer server(Options());
   const std::string key = StartBound(server);
   server.SetFault({FaultMode::Silent, 0, 0, 0});
@@ -182,31 +186,42 @@ TEST_F(PeerServerTest, StopEndsPromptlyWithASilentConnectionOpen) {
     return ExchangeBytes(server.port(), {MakeFrame(RequestText("admin", "pw", 12), "admin", key)},
                          0, 20000);
   });
-  while (server.ConnectionCount() < 2) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int poll = 0; poll < kPolls && server.ConnectionCount() < 2; ++poll) {
+    std::this_thread::sleep_for(kPollPause);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const auto started = std::chrono::steady_clock::now();
-  server.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  ASSERT_EQ(server.ConnectionCount(), 2);
+  // The silent connection waits without end: only Stop can end it.
+  auto stopped = std::async(std::launch::async, [&] { server.Stop(); });
+  int polls = 0;
+  while (polls < kPolls && stopped.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    std::this_thread::sleep_for(kPollPause);
+    ++polls;
+  }
+  ASSERT_LT(polls, kPolls) << "Stop is still waiting for the silent connection";
   EXPECT_EQ(reply.get(), "");
 }
 
 TEST_F(PeerServerTest, ServesSeveralConnectionsAtOnce) {
   PeerServer server(Options());
   const std::string key = StartBound(server);
-  server.SetFault({FaultMode::Delay, 300, 0, 0});
-  const auto started = std::chrono::steady_clock::now();
+  // Silent connections stay open until Stop: a server that served one connection at a
+  // time would never accept the second.
+  server.SetFault({FaultMode::Silent, 0, 0, 0});
+  constexpr int kClients = 6;
   std::vector<std::future<std::string>> replies;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kClients; ++i) {
     replies.push_back(std::async(std::launch::async, [&] {
       return Ask(server.port(), RequestText("admin", "pw", 12), "admin", key);
     }));
   }
-  for (auto& reply : replies) {
-    EXPECT_EQ(reply.get(), "<ok><ip>127.0.0.1</ip>");
+  for (int poll = 0; poll < kPolls && server.ConnectionCount() < 1 + kClients; ++poll) {
+    std::this_thread::sleep_for(kPollPause);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  EXPECT_EQ(server.ConnectionCount(), 1 + kClients);
+  server.Stop();
+  for (auto& reply : replies) {
+    EXPECT_EQ(reply.get(), "!frame");  // closed by the stop without a reply
+  }
 }
 
 TEST_F(PeerServerTest, LargeDayLogArrivesWhole) {

@@ -24,7 +24,7 @@ test::RawReply Answer(const test::HttpRequest& request) {
   }
   if (path == "/slow") {
     test::RawReply late = test::ReplyWithLength(200, "late");
-    late.delay = std::chrono::milliseconds(2000);
+    late.delay = std::chrono::seconds(30);  // cut short when the peer stops
     return late;
   }
   return test::ReplyWithLength(404, "");
@@ -71,9 +71,10 @@ TEST_F(HttpGetTest, ErrorStatusGivesTheEmptyText) {
 TEST_F(HttpGetTest, SlowReplyEndsAtTheTimeOut) {
   HttpTimeouts short_wait;
   short_wait.total = std::chrono::milliseconds(300);
-  const auto start = std::chrono::steady_clock::now();
+  // The reply would come long after the time-out: an empty text after the request
+  // reached the server can only be the time-out's.
   EXPECT_EQ(HttpGetText(peer_.Address("/slow"), short_wait), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(peer_.Requests().size(), 1u);
 }
 
 TEST_F(HttpGetTest, UnreachableOrUnusableAddressesGiveTheEmptyText) {

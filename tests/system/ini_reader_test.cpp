@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -75,14 +76,45 @@ TEST_F(IniReaderTest, RefusesNamesThatWouldChangeTheFileStructure) {
   struct Case {
     const char* section;
     const char* key;
-  } cases[] = {{"SvNote", ""}, {"SvNote", "a=b"},  {"SvNote", "a\nb"}, {"SvNote", "[x]"},
-               {"", "key"},    {"Sv]Note", "key"}, {"Sv\rNote", "key"}};
+  } cases[] = {{"SvNote", ""},
+               {"SvNote", "a=b"},
+               {"SvNote", "a\nb"},
+               {"SvNote", "[x]"},
+               {"", "key"},
+               {"Sv]Note", "key"},
+               {"Sv\rNote", "key"},
+               // A lone lead byte at the end would swallow the "]" or "=" behind it.
+               {"SvNote\x81", "key"},
+               {"SvNote", "key\xB0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);
     EXPECT_FALSE(ini_.WriteValue("v", c.key, c.section));
     EXPECT_EQ(ini_.ReadValue(c.section, c.key), "");
   }
   EXPECT_EQ(test::ReadRawFile(path_), "");
+}
+
+// A folder or a FIFO in the ini file's place: reads come back empty, writes fail and
+// leave it alone; nothing blocks and nothing throws.
+TEST_F(IniReaderTest, AFolderOrAFifoInItsPlaceReadsEmptyAndIsNeverWritten) {
+  struct Case {
+    const char* name;
+    int (*make)(const char* path);
+  };
+  const Case cases[] = {
+      {"folder", [](const char* path) { return mkdir(path, 0700); }},
+      {"fifo", [](const char* path) { return mkfifo(path, 0600); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    ASSERT_EQ(c.make(path_.c_str()), 0);
+    EXPECT_EQ(ini_.GetUpTime("1.2.3.4"), "");
+    EXPECT_FALSE(ini_.SetUpTime("1.2.3.4", "2026-03-07 09:05:00"));
+    struct stat status {};
+    ASSERT_EQ(stat(path_.c_str(), &status), 0);
+    EXPECT_FALSE(S_ISREG(status.st_mode));
+  }
 }
 
 TEST_F(IniReaderTest, WriteIntoAMissingFolderFails) {

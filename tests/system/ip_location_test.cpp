@@ -36,7 +36,7 @@ test::RawReply Answer(const test::HttpRequest& request) {
   const std::string ip = request.Query("ip");
   if (request.Path() == "/slow.asp") {
     test::RawReply late = test::ReplyWithLength(200, "<addr>late</addr>");
-    late.delay = std::chrono::milliseconds(2000);
+    late.delay = std::chrono::seconds(30);  // cut short when the peer stops
     return late;
   }
   if (ip == "16909060") return test::ReplyWithLength(200, "<addr>北京市 电信</addr>");
@@ -115,9 +115,10 @@ TEST_F(IpLocationTest, SlowServiceEndsAtTheTimeOut) {
   HttpTimeouts short_wait;
   short_wait.total = std::chrono::milliseconds(300);
   CIpLocation location(services_, short_wait);
-  const auto start = std::chrono::steady_clock::now();
+  // The reply would come long after the time-out: an empty text after the request
+  // reached the service can only be the time-out's.
   EXPECT_EQ(location.Locate("1.2.3.4"), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(peer_.Requests().size(), 1u);
 }
 
 }  // namespace

@@ -26,10 +26,13 @@ TEST(SystemProgramRunnerTest, ArgumentsReachTheProgramUntouchedByAnyShell) {
 }
 
 TEST(SystemProgramRunnerTest, AProgramThatOverrunsTheWaitLimitIsKilled) {
+  const test::TempDir temp;
+  const std::string started = temp.File("started");
   SystemProgramRunner runner(std::chrono::milliseconds(200));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(runner.RunAndWait({"sleep", "10"}), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // It started (the mark is there) and, left alone, would have ended with 0: -1 is the
+  // runner's kill.
+  EXPECT_EQ(runner.RunAndWait({"sh", "-c", "echo > \"$0\"; exec sleep 10", started}), -1);
+  EXPECT_TRUE(test::ReadRawFile(started) == "\n");
 }
 
 }  // namespace
