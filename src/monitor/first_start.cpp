@@ -30,8 +30,8 @@ PrepareOutcome PrepareConfiguration(Prompter& prompter, const AutorunSetter& set
     return PrepareOutcome::kWriteFailed;
   }
   if (!set_autorun(MakeAutorunCommandLine(executable_path))) {
-    SetAutorun("0");
-    SaveConfiguration();
+    ModifyConfiguration(
+        [](std::string& text) { return SetConfigurationValue(text, kAutorunKey, "0"); });
   }
   return PrepareOutcome::kFirstStart;
 }

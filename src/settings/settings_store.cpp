@@ -1,5 +1,7 @@
 #include "settings/settings_store.h"
 
+#include <utility>
+
 #include "foundation/paths.h"
 #include "settings/settings_form.h"
 #include "storage/configuration.h"
@@ -75,7 +77,20 @@ bool StoreSoundPath(bool sound_on, std::string_view path, std::string_view previ
 }
 
 SettingsOutcome SaveSettings(Prompter& prompter) {
-  if (!SaveConfiguration()) {
+  // Only the settings go into what the file holds now: a binding that another process
+  // (a krvsafe in a terminal, a headless scan) saved meanwhile stays.
+  const std::pair<const ConfigurationKey*, std::string> settings[] = {
+      {&kRequestRateKey, GetRequestRate()}, {&kAutorunKey, GetAutorun()},
+      {&kOpenPassKey, GetOpenPass()},       {&kShowTrayKey, GetShowTray()},
+      {&kPlaySoundKey, GetPlaySound()},     {&kSoundPathKey, GetSoundPath()}};
+  // OK always writes the file, changed or not, so a missing file is created again.
+  const ConfigurationChange saved = ModifyConfiguration([&settings](std::string& text) {
+    for (const auto& [key, value] : settings) {
+      SetConfigurationValue(text, *key, value);
+    }
+    return true;
+  });
+  if (saved == ConfigurationChange::kUnsaved) {
     prompter.ShowMessage(kSettingsCaption, PromptIcon::Error, kSettingsUnsavedText);
     return SettingsOutcome::kSaveFailed;
   }

@@ -5,6 +5,8 @@
 
 #include "settings/settings_session.h"
 #include "settings_fixture.h"
+#include "storage/configuration.h"
+#include "storage/server_records.h"
 
 namespace krv {
 namespace {
@@ -88,6 +90,25 @@ TEST_F(SettingsOkTest, EveryChangeIsStoredLoggedAndSaved) {
   }
   EXPECT_NE(test::ReadRawFile(AutostartEntry()).find("\nExec=\"/opt/krv/KrvSafeUI\" /auto\n"),
             std::string::npos);
+}
+
+TEST_F(SettingsOkTest, ABindingSavedElsewhereMeanwhileSurvivesOk) {
+  SettingsSession session("\"/opt/krv/KrvSafeUI\" /auto");
+  const std::string opened_text = GetConfigurationText();
+  // Another process binds a server while the dialog is open; this one still holds the
+  // text it loaded.
+  ASSERT_EQ(ModifyConfiguration([](std::string& text) {
+              return AddServerRecordTo(text, MakeNewServerRecord("10.0.0.9", 822, "u", "p"));
+            }),
+            ConfigurationChange::kSaved);
+  SetConfigurationText(opened_text);
+  SettingsForm entered = session.opened();
+  entered.period_index = 2;
+
+  EXPECT_EQ(session.PressOk(entered, prompter_), SettingsOutcome::kSaved);
+  const std::string stored = StoredText();
+  EXPECT_NE(stored.find("<ip>10.0.0.9</ip>"), std::string::npos);
+  EXPECT_EQ(GetTagValue(stored, "<requestrate>", "</requestrate>"), "5");
 }
 
 TEST_F(SettingsOkTest, OkWithoutChangesLogsNothingAndStillSaves) {

@@ -366,7 +366,8 @@ void MainWindow::exitClient() {
   if (worker_ != nullptr) {
     worker_->RequestStop();
   }
-  SaveConfiguration();
+  // Every change was saved through the shared lock when it was made; writing the whole
+  // text again here would put back what another process removed meanwhile.
   emit exiting();
   QCoreApplication::quit();
 }
