@@ -22,14 +22,4 @@ CTrayTimer::Tick CTrayTimer::OnTick(bool icon_added, bool tray_available) {
   return tick;
 }
 
-NotificationActions DecideNotificationActions(std::string_view show_tray,
-                                              std::string_view play_sound,
-                                              std::string_view sound_path) {
-  NotificationActions actions;
-  actions.show_popup = show_tray != "0";
-  actions.play_sound = play_sound == "1";
-  if (actions.play_sound) actions.sound_path = sound_path;
-  return actions;
-}
-
 }  // namespace krv

@@ -1,10 +1,8 @@
-// What the main window's two notification timers do: the 2-second tray tick (the
-// "running" balloon, and new tries while no tray host is there) and the one-shot tick
-// that shows the pop-up and plays the sound after a scan found new notifications.
+// The main window's 2-second tray tick: the "running" balloon, and new tries of the
+// icon while no tray host is there.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace krv {
 
@@ -18,8 +16,6 @@ inline constexpr int kTrayIconTries = 15;
 inline constexpr char kBalloonTitle[] = "Korvan";
 inline constexpr char kRunningBalloonText[] = "Tesmo【客户端】正在运行中...";
 inline constexpr char kTrayToolTip[] = "Korvan·Tesmo【企业版】";
-// The delay between a scan that found notifications and the pop-up.
-inline constexpr int kNotificationTickMs = 100;
 
 class CTrayTimer {
  public:
@@ -43,16 +39,5 @@ class CTrayTimer {
   bool balloon_shown_ = false;
   int tries_left_ = kTrayIconTries;
 };
-
-struct NotificationActions {
-  bool show_popup = false;
-  bool play_sound = false;
-  std::string sound_path;
-};
-
-// The settings showtray ("0" = no pop-up), playsound ("1" = sound) and soundpath.
-NotificationActions DecideNotificationActions(std::string_view show_tray,
-                                              std::string_view play_sound,
-                                              std::string_view sound_path);
 
 }  // namespace krv

@@ -75,24 +75,5 @@ TEST(TrayTimerTest, MissingTrayIsTriedForAWhileAndTheNoteWaitsForIt) {
   EXPECT_EQ(ticks[kTrayIconTries + 1], "2000");
 }
 
-TEST(TrayTimerTest, NotificationActionsFollowTheSettings) {
-  const struct Case {
-    const char* show_tray;
-    const char* play_sound;
-    bool popup;
-    bool sound;
-  } cases[] = {
-      {"1", "1", true, true}, {"0", "1", false, true},    {"1", "0", true, false},
-      {"", "", true, false},  {"0", "yes", false, false},
-  };
-  for (const Case& c : cases) {
-    const NotificationActions actions =
-        DecideNotificationActions(c.show_tray, c.play_sound, "/s.wav");
-    EXPECT_EQ(actions.show_popup, c.popup) << c.show_tray << c.play_sound;
-    EXPECT_EQ(actions.play_sound, c.sound) << c.show_tray << c.play_sound;
-    EXPECT_EQ(actions.sound_path, c.sound ? "/s.wav" : "") << c.show_tray << c.play_sound;
-  }
-}
-
 }  // namespace
 }  // namespace krv
