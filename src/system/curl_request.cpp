@@ -22,6 +22,11 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* ta
   return bytes;
 }
 
+// libcurl asks this at least once a second, also while it waits for a connection.
+int StopWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 // The no-proxy list of the environment, with loopback always reached directly.
 std::string NoProxyList() {
   std::string list = "127.0.0.1,localhost,::1";
@@ -50,6 +55,7 @@ CurlReply CurlHandle::Get(const std::string& address, const HttpTimeouts& timeou
                           const curl_slist* headers, bool follow_redirects) {
   CurlReply reply;
   if (handle_ == nullptr || address.empty()) return reply;
+  if (timeouts.cancel && timeouts.cancel->load()) return reply;
   const std::string no_proxy = NoProxyList();
   curl_easy_reset(handle_);
   curl_easy_setopt(handle_, CURLOPT_URL, address.c_str());
@@ -65,6 +71,11 @@ CurlReply CurlHandle::Get(const std::string& address, const HttpTimeouts& timeou
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBody);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &reply.body);
+  if (timeouts.cancel) {
+    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &StopWhenCancelled);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, timeouts.cancel.get());
+    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+  }
 
   reply.complete = curl_easy_perform(handle_) == CURLE_OK;
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &reply.status);
@@ -75,6 +86,8 @@ CurlReply CurlHandle::Get(const std::string& address, const HttpTimeouts& timeou
   // The handle outlives this call; it must not keep pointers into this frame.
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
   return reply;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "loopback_http.h"
 
@@ -74,6 +77,24 @@ TEST_F(HttpGetTest, SlowReplyEndsAtTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(HttpGetText(peer_.Address("/slow"), short_wait), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST_F(HttpGetTest, CancelledRequestsStop) {
+  HttpTimeouts cancelled;
+  auto cancel = std::make_shared<std::atomic<bool>>(true);
+  cancelled.cancel = cancel;
+  EXPECT_EQ(HttpGetText(peer_.Address("/lines"), cancelled), "");
+
+  // Cancelled while the reply is late: without the cancel it would arrive.
+  cancel->store(false);
+  std::thread canceller([cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel->store(true);
+  });
+  EXPECT_EQ(HttpGetText(peer_.Address("/slow"), cancelled), "");
+  canceller.join();
+  cancel->store(false);
+  EXPECT_EQ(HttpGetText(peer_.Address("/lines"), cancelled), "\r\nfirst\r\nsecond\r\nthird");
 }
 
 TEST_F(HttpGetTest, UnreachableOrUnusableAddressesGiveTheEmptyText) {
