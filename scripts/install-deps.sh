@@ -8,6 +8,8 @@ packages=(
   libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   grep coreutils
+  qt6-base-dev qt6-multimedia-dev libqt6svg6 xvfb xauth trayer xdotool imagemagick
+  fonts-noto-cjk
 )
 missing=()
 for p in "${packages[@]}"; do

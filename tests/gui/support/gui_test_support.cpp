@@ -1,0 +1,26 @@
+#include "support/gui_test_support.h"
+
+#include "foundation/paths.h"
+#include "gui/common/file_dialogs.h"
+#include "gui/common/qt_prompter.h"
+
+namespace krv::gui::test {
+
+ScopedAppDir::ScopedAppDir() {
+  SetAppDir(path());
+}
+
+ScopedAppDir::~ScopedAppDir() {
+  SetAppDir("");
+}
+
+std::string ScopedAppDir::path() const {
+  return dir_.path().toLocal8Bit().toStdString() + "/";
+}
+
+void ResetDialogHooks() {
+  QtPrompter::ResetPromptHook();
+  ResetFileDialogHook();
+}
+
+}  // namespace krv::gui::test
