@@ -1,7 +1,7 @@
 #include "gui/notify/about_dialog.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QVBoxLayout>
 
 #include "gui/common/dialog_fonts.h"
@@ -25,7 +25,7 @@ AboutDialog::AboutDialog(const MakerServices& services, ProgramRunner& runner, Q
   title->setFont(DialogBoldFont());
 
   auto* icon = new QLabel(this);
-  icon->setPixmap(QApplication::windowIcon().pixmap(kIconPixels, kIconPixels));
+  icon->setPixmap(QIcon(QStringLiteral(":/krv/krvsafe.svg")).pixmap(kIconPixels, kIconPixels));
   icon->setFixedSize(kIconPixels, kIconPixels);
 
   version_ = new QLabel(FromGbk(std::string("Korvan·Tesmo ") + kProgramVersion + " 版"), this);

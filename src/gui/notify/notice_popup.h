@@ -17,7 +17,7 @@ namespace krv::gui {
 class NoticePopup : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kFullWidth = 280;
+  static constexpr int kFullWidth = 420;
   static constexpr int kFullHeight = 170;
 
   explicit NoticePopup(QWidget* parent = nullptr);
