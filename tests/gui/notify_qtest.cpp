@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -15,8 +16,11 @@
 
 #include "foundation/files.h"
 #include "gui/common/qt_prompter.h"
+#include "gui/monitor/main_window.h"
+#include "gui/monitor/notification_hookup.h"
 #include "gui/notify/about_dialog.h"
 #include "gui/notify/notice_popup.h"
+#include "gui/notify/notification_area.h"
 #include "gui/notify/notification_presenter.h"
 #include "gui/notify/qt_sound_output.h"
 #include "gui/notify/tray_icon.h"
@@ -332,6 +336,39 @@ class NotifyTest : public QObject {
     QCOMPARE(runner.started.empty(), opened.isEmpty());
     if (!opened.isEmpty()) QCOMPARE(QByteArray::fromStdString(runner.started[0].back()), opened);
     QVERIFY(!check.isRunning());
+  }
+
+  void theMainWindowDrivesTheNotificationArea() {
+    test::ScopedAppDir app_dir;
+    SetConfigurationText("<showtray>1</showtray><playsound>0</playsound>");
+    MainWindowOptions options;
+    options.start_scan = false;
+    MainWindow window(options);
+    AttachNotifications(window);
+    auto* area = window.findChild<NotificationArea*>();
+    QVERIFY(area != nullptr);
+
+    emit window.notificationsArrived({"one", "two"});
+    QVERIFY(area->popup().isVisible());
+    QCOMPARE(area->popup().lineLabels().size(), std::size_t{2});
+
+    emit window.aboutRequested();
+    QPointer<AboutDialog> about = area->aboutDialog();
+    QVERIFY(about != nullptr && about->isVisible());
+    emit window.aboutRequested();
+    QCOMPARE(area->aboutDialog(), about.data());
+    about->close();
+    QTRY_VERIFY(about.isNull());
+
+    emit window.hiddenToTray();
+    QVERIFY(area->trayIcon().runningNoteRequested());
+
+    emit area->trayIcon().commandTriggered(TrayCommand::OpenWindow);
+    QVERIFY(window.showRequestInterval().has_value());
+
+    emit window.exiting();
+    QVERIFY(!area->popup().isVisible());
+    QVERIFY(!area->trayIcon().tickTimer().isActive());
   }
 
   void aVersionCheckOfAClosedWindowIsDropped() {

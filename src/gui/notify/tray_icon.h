@@ -32,6 +32,7 @@ class TrayIcon : public QObject {
   // The next tick says that the client keeps running (started hidden, or closed to the
   // tray).
   void RequestRunningNote() { rule_.RequestRunningNote(); }
+  bool runningNoteRequested() const { return rule_.running_note_requested(); }
   void ShowBalloon(const QString& text);
 
   QMenu& menu() { return menu_; }
