@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# The client's demo, run from the command line: builds the release programs, starts a
-# local server peer on a free loopback port with a demo user, binds it with krvsafe,
-# queues a notification on the server, scans once so that it arrives, then lists the
-# servers, the authorised IPs and the message log. Safe to run again: every run starts
-# from an empty demo folder, and the peer is stopped however the script ends.
+# The client's demo: builds the release programs, starts a local server peer on a free
+# loopback port with a demo user, binds it (krvsafe), queues a notification on the
+# server and starts the window client KrvSafeUI on a demo app folder, where its first
+# scan pulls the notification. With a display the client simply runs until you exit it
+# (tray menu "退出", or Ctrl+C here). Without one it runs on a private X server with a
+# tray host, saves screenshots of the main window and of the open-password prompt, and
+# prints their paths. Safe to run again: every run starts from an empty demo folder, and
+# every process it started is stopped however the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target krvsafe krvsafe-peer
+cmake --build --preset release --target krvsafe krvsafe-peer KrvSafeUI krv-set-open-password
 
 bin=build/release/tools
-demo=build/demo
+ui=build/release/src/gui/KrvSafeUI
+set_open_password=build/release/tests/gui/krv-set-open-password
+demo=$PWD/build/demo
 app="$demo/app"
 state="$demo/peer.state"
 peer_log="$demo/peer.log"
+shots="$demo/screenshots"
 
 # A peer left behind by an interrupted earlier run would hold on to the state file.
 if [[ -f "$demo/peer.pid" ]]; then
@@ -25,7 +31,10 @@ if [[ -f "$demo/peer.pid" ]]; then
   fi
 fi
 rm -rf "$demo"
-mkdir -p "$app"
+mkdir -p "$app" "$shots" "$demo/home"
+
+# The client's autostart entry and desktop settings go to the demo's own home.
+export HOME="$demo/home" XDG_CONFIG_HOME="$demo/home/.config" XDG_DATA_HOME="$demo/home/.local/share"
 
 peer_pid=""
 stop_peer() {
@@ -60,25 +69,67 @@ if [[ -z "$port" ]]; then
 fi
 echo "== server peer listening on 127.0.0.1:$port (demo user \"demo\")"
 
-krvsafe() { "$bin/krvsafe" "$@" --app-dir "$app"; }
-
 echo "== krvsafe bind 127.0.0.1 --port $port --user demo --password-stdin"
-printf '%s\n' "$password" | krvsafe bind 127.0.0.1 --port "$port" --user demo --password-stdin
+printf '%s\n' "$password" | "$bin/krvsafe" bind 127.0.0.1 --port "$port" --user demo \
+  --password-stdin --app-dir "$app"
 
 echo "== the server queues a notification"
 "$bin/krvsafe-peer" notify --state "$state" "演示通知：数据库备份完成"
 
-echo "== krvsafe scan --once"
-krvsafe scan --once
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "== KrvSafeUI --app-dir $app (exit it from the tray menu, or Ctrl+C here)"
+  "$ui" --app-dir "$app" || true
+  stop_peer
+  exit 0
+fi
 
-echo "== krvsafe list"
-krvsafe list
+# No display: a private X server with a tray host, and screenshots.
+locked_app="$demo/app-with-password"
+cp -r "$app" "$locked_app"
+rm -f "$locked_app/KrvSafeUI.lock"
+printf 'demo\n' | "$set_open_password" --app-dir "$locked_app"
 
-echo "== krvsafe ip list 127.0.0.1"
-krvsafe ip list 127.0.0.1 --no-locate
+echo "== no display: running KrvSafeUI under Xvfb with trayer as the tray host"
+export KRV_UI="$ui" KRV_APP="$app" KRV_LOCKED_APP="$locked_app" KRV_SHOTS="$shots"
+xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+  set -u
+  trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
+  tray=$!
+  # Waits (bounded) until a window with this title exists.
+  wait_for_window() {
+    for _ in $(seq 1 100); do
+      xdotool search --name "$1" >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  # Starts the client, waits for the window, gives it settle seconds, takes the shot and
+  # ends the client with SIGTERM (its orderly quit).
+  shoot() {
+    local app=$1 title=$2 settle=$3 shot=$4
+    "$KRV_UI" --app-dir "$app" &
+    local ui=$!
+    if wait_for_window "$title"; then
+      sleep "$settle"
+      import -window root "$shot"
+      echo "screenshot: $shot"
+    else
+      echo "no window \"$title\" appeared" >&2
+    fi
+    kill -TERM "$ui" 2>/dev/null || true
+    wait "$ui" || echo "KrvSafeUI ended with $?" >&2
+  }
+  # The main window after its first scan (which pulls the queued notification).
+  shoot "$KRV_APP" "Korvan·Tesmo V4.0.0" 4 "$KRV_SHOTS/main-window.png"
+  # The open-password prompt of a client whose configuration has one.
+  shoot "$KRV_LOCKED_APP" "Korvan·Tesmo【企业版】" 2 "$KRV_SHOTS/password-prompt.png"
+  kill "$tray" 2>/dev/null || true
+  wait "$tray" 2>/dev/null || true
+'
 
-echo "== krvsafe messages 127.0.0.1"
-krvsafe messages 127.0.0.1
-
+echo "== the message log the client wrote:"
+for log in "$app"/log/msg*.log; do
+  if [[ -f "$log" ]]; then iconv -f GB18030 -t UTF-8 "$log"; fi
+done
 stop_peer
 echo "== done; the demo's files are in $demo"

@@ -19,20 +19,20 @@ int GetShowRequestInterval(ShowRequestReason reason) {
   return 500;
 }
 
-std::int64_t GetModificationStamp(const std::string& path) {
+FileStamp GetFileStamp(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    return 0;
+    return {};
   }
-  // Nanoseconds where the file system keeps them: a request written within the same
-  // second as the last look is still seen.
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return {static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(info.st_size)};
 }
 
 ShowRequestWatcher::ShowRequestWatcher(std::string ini_path) : ini_path_(std::move(ini_path)) {}
 
 bool ShowRequestWatcher::Poll() {
-  const std::int64_t stamp = GetModificationStamp(ini_path_);
+  const FileStamp stamp = GetFileStamp(ini_path_);
   if (stamp == last_stamp_) {
     return false;
   }

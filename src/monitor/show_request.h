@@ -17,8 +17,16 @@ enum class ShowRequestReason {
 };
 int GetShowRequestInterval(ShowRequestReason reason);
 
-// The file's modification time in nanoseconds; 0 when it doesn't exist.
-std::int64_t GetModificationStamp(const std::string& path);
+// What tells one version of the file from the next: its modification time, and since
+// every write replaces the file, its inode and size too (two writes within one tick of
+// the file system's clock still differ). All zero when the file doesn't exist.
+struct FileStamp {
+  std::uint64_t inode = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t size = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp GetFileStamp(const std::string& path);
 
 class ShowRequestWatcher {
  public:
@@ -30,7 +38,7 @@ class ShowRequestWatcher {
 
  private:
   std::string ini_path_;
-  std::int64_t last_stamp_ = 0;
+  FileStamp last_stamp_;
 };
 
 }  // namespace krv

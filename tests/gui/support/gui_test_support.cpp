@@ -3,6 +3,8 @@
 #include "foundation/paths.h"
 #include "gui/common/file_dialogs.h"
 #include "gui/common/qt_prompter.h"
+#include "storage/configuration.h"
+#include "storage/server_records.h"
 
 namespace krv::gui::test {
 
@@ -21,6 +23,18 @@ std::string ScopedAppDir::path() const {
 void ResetDialogHooks() {
   QtPrompter::ResetPromptHook();
   ResetFileDialogHook();
+}
+
+}  // namespace krv::gui::test
+
+namespace krv::gui::test {
+
+void WriteConfigurationWithServers(const std::vector<std::string>& addresses) {
+  WriteDefaultConfiguration();
+  for (const std::string& address : addresses) {
+    AddServerRecord(MakeNewServerRecord(address, 822, "admin", "pass"));
+  }
+  SaveConfiguration();
 }
 
 }  // namespace krv::gui::test

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <string>
+#include <vector>
 
 namespace krv::gui::test {
 
@@ -26,5 +27,13 @@ class ScopedAppDir {
 
 // Forgets queued answers, shown prompts and file dialog answers: call in cleanup().
 void ResetDialogHooks();
+
+}  // namespace krv::gui::test
+
+namespace krv::gui::test {
+
+// The default configuration with a binding for each address (port 822), saved in the
+// app folder.
+void WriteConfigurationWithServers(const std::vector<std::string>& addresses);
 
 }  // namespace krv::gui::test
