@@ -10,6 +10,7 @@ packages=(
   grep coreutils
   qt6-base-dev qt6-multimedia-dev libqt6svg6 xvfb xauth trayer xdotool imagemagick
   fonts-noto-cjk
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do
