@@ -157,6 +157,21 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(!window.isMinimized());
   }
 
+  void autoStartStaysInTheTrayOrMinimisedWithoutOne() {
+    MainWindowOptions options = WithoutWorker();
+    options.auto_start = true;
+    MainWindow with_tray(options);
+    QSignalSpy hidden(&with_tray, &MainWindow::hiddenToTray);
+    with_tray.setTrayAvailable(true);
+    with_tray.showAtStart();
+    QVERIFY(!with_tray.isVisible());
+    QCOMPARE(hidden.count(), 1);
+
+    MainWindow without_tray(options);
+    without_tray.showAtStart();
+    QVERIFY(without_tray.isMinimized());
+  }
+
   void enterAndEscapeDoNothing() {
     MainWindow window(WithoutWorker());
     window.showAtStart();
