@@ -22,9 +22,35 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* ta
   return bytes;
 }
 
-// libcurl asks this at least once a second, also while it waits for a connection.
-int StopWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+// How often a cancellable transfer looks at its flag.
+constexpr int kCancelCheckMs = 50;
+
+// Runs the prepared transfer through a multi handle, so that it can be left between two
+// waits of at most kCancelCheckMs. (A progress callback would be asked only about once
+// a second while a server stays silent.)
+CURLcode PerformCancellable(CURL* handle, const std::atomic<bool>& cancel) {
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  if (curl_multi_add_handle(multi, handle) == CURLM_OK) {
+    int running = 1;
+    while (running > 0 && !cancel.load()) {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_RECV_ERROR;
+        break;
+      }
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, kCancelCheckMs, nullptr);
+    }
+    if (running == 0) {
+      int left = 0;
+      while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
+    }
+    curl_multi_remove_handle(multi, handle);
+  }
+  curl_multi_cleanup(multi);
+  return result;
 }
 
 // The no-proxy list of the environment, with loopback always reached directly.
@@ -71,13 +97,10 @@ CurlReply CurlHandle::Get(const std::string& address, const HttpTimeouts& timeou
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBody);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &reply.body);
-  if (timeouts.cancel) {
-    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &StopWhenCancelled);
-    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, timeouts.cancel.get());
-    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-  }
 
-  reply.complete = curl_easy_perform(handle_) == CURLE_OK;
+  const CURLcode result =
+      timeouts.cancel ? PerformCancellable(handle_, *timeouts.cancel) : curl_easy_perform(handle_);
+  reply.complete = result == CURLE_OK;
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &reply.status);
   curl_off_t length = -1;
   if (curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
@@ -86,8 +109,6 @@ CurlReply CurlHandle::Get(const std::string& address, const HttpTimeouts& timeou
   // The handle outlives this call; it must not keep pointers into this frame.
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
-  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
   return reply;
 }
 

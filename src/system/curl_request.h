@@ -16,8 +16,8 @@ namespace krv {
 struct HttpTimeouts {
   std::chrono::milliseconds connect{10000};
   std::chrono::milliseconds total{30000};
-  // When set and true, the transfer stops within about a second (a window that closes
-  // must not wait for a slow service).
+  // When set and true, the transfer stops within a twentieth of a second (a window that
+  // closes must not wait for a slow service).
   std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
