@@ -209,7 +209,7 @@ class NotifyTest : public QObject {
                          "</soundpath>");
     NoticePopup popup;
     QtSoundOutput output;
-    NotificationPresenter presenter(popup, output);
+    NotificationPresenter presenter([&popup]() -> NoticePopup& { return popup; }, output);
     presenter.Present({"one"});
     QCOMPARE(popup.isVisible(), popup_shown);
     if (!output.hasAudioOutput()) {

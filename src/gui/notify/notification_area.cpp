@@ -9,28 +9,34 @@ NotificationArea::NotificationArea(MainWindow& window)
       window_(window),
       services_(LoadMakerServices()),
       tray_(window.windowIcon()),
-      popup_(std::make_unique<NoticePopup>()),
-      presenter_(*popup_, sound_),
+      presenter_([this]() -> NoticePopup& { return popup(); }, sound_),
       version_(window.prompter(), DefaultProgramRunner()) {
-  popup_->setWindowIcon(window.windowIcon());
   connect(&window, &MainWindow::notificationsArrived, this,
           [this](const std::vector<std::string>& texts) { presenter_.Present(texts); });
   connect(&window, &MainWindow::hiddenToTray, &tray_, &TrayIcon::RequestRunningNote);
   connect(&window, &MainWindow::exiting, this, [this] {
-    popup_->hide();
+    if (popup_ != nullptr) popup_->hide();
     tray_.Remove();
   });
   connect(&window, &MainWindow::aboutRequested, this, &NotificationArea::ShowAbout);
   connect(&window, &MainWindow::versionCheckRequested, this, [this] { version_.Start(services_); });
-  // Today's messages; the viewer opens on today when no server is named.
-  connect(popup_.get(), &NoticePopup::moreRequested, &window,
-          [&window] { window.openMessageViewer({}); });
   connect(&tray_, &TrayIcon::commandTriggered, this, &NotificationArea::OnTrayCommand);
   connect(&tray_, &TrayIcon::availabilityChanged, &window, &MainWindow::setTrayAvailable);
   tray_.Start();
 }
 
 NotificationArea::~NotificationArea() = default;
+
+NoticePopup& NotificationArea::popup() {
+  if (popup_ == nullptr) {
+    popup_ = std::make_unique<NoticePopup>();
+    popup_->setWindowIcon(window_.windowIcon());
+    // Today's messages; the viewer opens on today when no server is named.
+    connect(popup_.get(), &NoticePopup::moreRequested, &window_,
+            [this] { window_.openMessageViewer({}); });
+  }
+  return *popup_;
+}
 
 void NotificationArea::OnTrayCommand(TrayCommand command) {
   switch (command) {

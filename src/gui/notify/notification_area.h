@@ -28,7 +28,8 @@ class NotificationArea : public QObject {
   ~NotificationArea() override;
 
   TrayIcon& trayIcon() { return tray_; }
-  NoticePopup& popup() { return *popup_; }
+  // Made at the first notification (or here): a client without any carries none.
+  NoticePopup& popup();
   QtSoundOutput& soundOutput() { return sound_; }
   VersionCheck& versionCheck() { return version_; }
   // The about box while it is open.

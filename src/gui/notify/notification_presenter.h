@@ -2,6 +2,8 @@
 // the settings showtray, playsound and soundpath say.
 #pragma once
 
+#include <functional>
+
 #include "foundation/text.h"
 #include "gui/notify/notice_popup.h"
 #include "gui/notify/qt_sound_output.h"
@@ -11,13 +13,14 @@ namespace krv::gui {
 
 class NotificationPresenter {
  public:
-  NotificationPresenter(NoticePopup& popup, QtSoundOutput& sound);
+  // popup gives the pop-up, made when it is first needed.
+  NotificationPresenter(std::function<NoticePopup&()> popup, QtSoundOutput& sound);
 
   // Reads the settings from the configuration text.
   void Present(const TextList& notices);
 
  private:
-  NoticePopup& popup_;
+  std::function<NoticePopup&()> popup_;
   QtSoundOutput& sound_;
   CPlaySound player_;
 };

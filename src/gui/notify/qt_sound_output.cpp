@@ -8,7 +8,7 @@
 
 namespace krv::gui {
 
-QtSoundOutput::QtSoundOutput(QObject* parent) : QObject(parent), effect_(this) {}
+QtSoundOutput::QtSoundOutput(QObject* parent) : QObject(parent) {}
 
 QUrl QtSoundOutput::OwnSoundSource() {
   return QUrl(QStringLiteral("qrc:/krv/notify.wav"));
@@ -19,7 +19,7 @@ bool QtSoundOutput::hasAudioOutput() {
 }
 
 void QtSoundOutput::Stop() {
-  effect_.stop();
+  if (effect_ != nullptr) effect_->stop();
 }
 
 bool QtSoundOutput::PlayAsync(const std::string& path) {
@@ -39,10 +39,11 @@ bool QtSoundOutput::Play(const QUrl& source) {
     }
     return false;
   }
-  effect_.stop();
-  if (effect_.source() != source) effect_.setSource(source);
+  if (effect_ == nullptr) effect_ = std::make_unique<QSoundEffect>();
+  effect_->stop();
+  if (effect_->source() != source) effect_->setSource(source);
   last_source_ = source;
-  effect_.play();
+  effect_->play();
   return true;
 }
 

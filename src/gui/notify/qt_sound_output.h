@@ -1,11 +1,14 @@
 // Notification sounds through Qt Multimedia. Files arrive here only after the checks of
 // CPlaySound; nothing is ever handed to an outside player. Without an audio device the
-// client stays silent: one line in the system log, no message, no wait.
+// client stays silent: one line in the system log, no message, no wait. The sound
+// system is first asked at the first sound, so a client that never plays one does not
+// carry it.
 #pragma once
 
 #include <QObject>
 #include <QSoundEffect>
 #include <QUrl>
+#include <memory>
 #include <string>
 
 #include "system/play_sound.h"
@@ -33,7 +36,7 @@ class QtSoundOutput : public QObject, public SoundOutput {
  private:
   bool Play(const QUrl& source);
 
-  QSoundEffect effect_;
+  std::unique_ptr<QSoundEffect> effect_;
   QUrl last_source_;
   bool reported_no_device_ = false;
 };

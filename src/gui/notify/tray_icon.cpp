@@ -1,8 +1,5 @@
 #include "gui/notify/tray_icon.h"
 
-#include <QApplication>
-#include <QStyle>
-
 #include "gui/common/gbk_text.h"
 
 namespace krv::gui {
@@ -36,8 +33,8 @@ TrayIcon::TrayIcon(const QIcon& icon, QObject* parent) : QObject(parent), icon_(
       continue;
     }
     QAction* action = menu_.addAction(FromGbk(item.text));
-    if (item.has_bitmap)
-      action->setIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
+    // The product's own icon, already loaded (a themed icon would load a whole theme).
+    if (item.has_bitmap) action->setIcon(icon_);
     const TrayCommand command = item.command;
     connect(action, &QAction::triggered, this, [this, command] { emit commandTriggered(command); });
   }
