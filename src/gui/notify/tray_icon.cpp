@@ -27,19 +27,25 @@ std::optional<TrayClick> ToTrayClick(QSystemTrayIcon::ActivationReason reason) {
 }  // namespace
 
 TrayIcon::TrayIcon(const QIcon& icon, QObject* parent) : QObject(parent), icon_(icon) {
+  tick_.setSingleShot(true);
+  connect(&tick_, &QTimer::timeout, this, &TrayIcon::OnTick);
+}
+
+// Only for an icon that stands in a tray: a client without one carries no menu.
+void TrayIcon::BuildMenu() {
+  if (menu_ != nullptr) return;
+  menu_ = std::make_unique<QMenu>();
   for (const TrayMenuItem& item : GetTrayMenuItems()) {
     if (item.command == TrayCommand::Separator) {
-      menu_.addSeparator();
+      menu_->addSeparator();
       continue;
     }
-    QAction* action = menu_.addAction(FromGbk(item.text));
+    QAction* action = menu_->addAction(FromGbk(item.text));
     // The product's own icon, already loaded (a themed icon would load a whole theme).
     if (item.has_bitmap) action->setIcon(icon_);
     const TrayCommand command = item.command;
     connect(action, &QAction::triggered, this, [this, command] { emit commandTriggered(command); });
   }
-  tick_.setSingleShot(true);
-  connect(&tick_, &QTimer::timeout, this, &TrayIcon::OnTick);
 }
 
 TrayIcon::~TrayIcon() {
@@ -80,7 +86,8 @@ bool TrayIcon::TryAdd() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
   tray_ = new QSystemTrayIcon(icon_, this);
   tray_->setToolTip(FromGbk(kTrayToolTip));
-  tray_->setContextMenu(&menu_);
+  BuildMenu();
+  tray_->setContextMenu(menu_.get());
   connect(tray_, &QSystemTrayIcon::activated, this, &TrayIcon::OnActivated);
   tray_->show();
   return true;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 
 #include "monitor/tray_menu.h"
 #include "monitor/tray_timer.h"
@@ -35,7 +36,8 @@ class TrayIcon : public QObject {
   bool runningNoteRequested() const { return rule_.running_note_requested(); }
   void ShowBalloon(const QString& text);
 
-  QMenu& menu() { return menu_; }
+  // The menu exists once the icon was added.
+  QMenu& menu() { return *menu_; }
   QSystemTrayIcon* systemTrayIcon() const { return tray_; }
   QTimer& tickTimer() { return tick_; }
 
@@ -48,12 +50,13 @@ class TrayIcon : public QObject {
 
  private:
   bool TryAdd();
+  void BuildMenu();
   void OnTick();
   void ReportAvailability();
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
   QIcon icon_;
-  QMenu menu_;
+  std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* tray_ = nullptr;
   QTimer tick_;
   CTrayTimer rule_;
