@@ -104,7 +104,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     return 1
   }
   # The pop-up of the first scan (in the bottom-right corner of the 1280x800 screen), the
-  # tray menu (trayer's icon at the top right) and the about box of a running client.
+  # tray menu (the icon stands at the top right) and the about box of a running client.
   notification_shots() {
     local title=$1
     import -window root -crop 440x180+845+625 +repage "$KRV_SHOTS/popup.png"
