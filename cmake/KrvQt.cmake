@@ -11,7 +11,7 @@ target_compile_definitions(krv_qt INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_
                                             QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
 set(KRV_QTEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-qtest.sh)
-set(KRV_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt)
+set(KRV_QT_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/qt-lsan.supp)
 
 # Registers one QtTest program. It runs with HOME and XDG_* in a fresh temporary
 # folder, the fixed time zone and locale of every suite, and (by default) the
@@ -33,7 +33,7 @@ function(krv_add_qtest name)
     set(labels "qt")
   endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TZ=CST-8;LC_ALL=C.UTF-8;${platform};LSAN_OPTIONS=suppressions=${KRV_LSAN_SUPPRESSIONS};${ARG_ENV}"
+    ENVIRONMENT "TZ=CST-8;LC_ALL=C.UTF-8;${platform};LSAN_OPTIONS=suppressions=${KRV_QT_LSAN_SUPPRESSIONS};${ARG_ENV}"
     SKIP_REGULAR_EXPRESSION "SKIP   : "
     LABELS "${labels}"
     TIMEOUT 900)

@@ -35,6 +35,10 @@ mkdir -p "$app" "$shots" "$demo/home"
 
 # The client's autostart entry and desktop settings go to the demo's own home.
 export HOME="$demo/home" XDG_CONFIG_HOME="$demo/home/.config" XDG_DATA_HOME="$demo/home/.local/share"
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  export XDG_RUNTIME_DIR="$demo/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 peer_pid=""
 stop_peer() {

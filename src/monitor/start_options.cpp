@@ -18,14 +18,14 @@ StartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
       options.auto_start = true;
     } else if (arguments[i] == kAppDirOption) {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-        options.error = "--app-dir needs a folder";
+        options.error = "--app-dir 需要一个目录";
         return options;
       }
       options.app_dir = arguments[++i];
     } else if (arguments[i].starts_with(std::string(kAppDirOption) + "=")) {
       options.app_dir = arguments[i].substr(kAppDirOption.size() + 1);
       if (options.app_dir.empty()) {
-        options.error = "--app-dir needs a folder";
+        options.error = "--app-dir 需要一个目录";
         return options;
       }
     }

@@ -147,6 +147,32 @@ class ClientStartTest : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(dir.file("KrvSafeClient.db"))));
   }
 
+  void aStartThatCannotGoOnSaysWhy() {
+    test::ScopedAppDir dir;
+    QFile blocker(QString::fromStdString(dir.file("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+      std::vector<std::string> arguments;
+      int exit_code;
+      QString mentions;
+    } cases[] = {
+        {{"--app-dir"}, 2, QStringLiteral("--app-dir")},
+        {{"--app-dir", dir.file("file") + "/app"}, 1, QString::fromStdString(dir.file("file"))},
+    };
+    for (const auto& c : cases) {
+      test::ResetDialogHooks();
+      QtPrompter::SetNextAnswer(true);
+      AutorunCalls calls;
+      ClientStart start(c.arguments, TestSettings(calls));
+      QCOMPARE(start.Begin(), std::optional<int>(c.exit_code));
+      const auto shown = QtPrompter::ShownPrompts();
+      QCOMPARE(shown.size(), std::size_t{1});
+      QCOMPARE(shown[0].icon, PromptIcon::Error);
+      QVERIFY2(shown[0].text.contains(c.mentions), qPrintable(shown[0].text));
+    }
+  }
+
   void terminationSignalEndsInOrder() {
     test::ScopedAppDir dir;
     test::WriteConfigurationWithServers({"10.0.0.5"});

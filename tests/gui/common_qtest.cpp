@@ -2,9 +2,11 @@
 // worker thread), the window shape, the tooltip text and background results.
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -65,6 +67,30 @@ class CommonTest : public QObject {
     QTRY_COMPARE(answer.load(), 1);
     worker.join();
     QCOMPARE(QtPrompter::ShownPrompts().size(), std::size_t{1});
+  }
+
+  void unhookedBoxesShowServerTextPlainAndEscapeAnswersNo_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("enter") << int(Qt::Key_Return) << true;
+  }
+  void unhookedBoxesShowServerTextPlainAndEscapeAnswersNo() {
+    QFETCH(int, key);
+    QFETCH(bool, answer);
+    QtPrompter prompter;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown_text;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      format = box->textFormat();
+      shown_text = box->text();
+      QTest::keyClick(box, static_cast<Qt::Key>(key));
+    });
+    QCOMPARE(prompter.AskYesNo("Korvan", "<b>x</b>"), answer);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown_text, QStringLiteral("<b>x</b>"));
   }
 
   void fileDialogHookAnswersOnce() {

@@ -76,6 +76,14 @@ class MainWindowTest : public QObject {
     QCOMPARE(model.index(0, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 140, 0));
     QVERIFY(window.windowTitle().startsWith(QStringLiteral(u"Korvan·Tesmo V4.0.0 - ")));
     QVERIFY(window.selectedAddress().empty());
+    // A note from a server is shown as text, also in the cell's tooltip.
+    CIniReader(GetSettingsIniPath()).SetServerNote("10.0.0.5", "<b>x</b>");
+    window.fillServerList();
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral(u" 10.0.0.5（<b>x</b>）"));
+    QVERIFY(model.index(0, 1)
+                .data(Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
     window.serverListView()->selectRow(1);
     QCOMPARE(QString::fromStdString(window.selectedAddress()), QStringLiteral("10.0.0.6"));
   }

@@ -85,7 +85,9 @@ bool QtPrompter::Prompt(const ShownPrompt& prompt) {
                   parent_.data());
   box.setTextFormat(Qt::PlainText);
   if (prompt.question) {
-    box.setDefaultButton(QMessageBox::No);
+    // Yes is the default button, No answers Esc and the close button.
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
   }
   box.exec();

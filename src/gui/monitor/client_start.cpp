@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "foundation/codec.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "gui/monitor/main_window.h"
@@ -16,6 +17,7 @@
 #include "storage/configuration.h"
 #include "system/autorun.h"
 #include "system/ini_reader.h"
+#include "system/product_info.h"
 
 namespace krv::gui {
 
@@ -49,7 +51,7 @@ ClientStart::~ClientStart() = default;
 std::optional<int> ClientStart::Begin() {
   options_ = ParseStartOptions(arguments_);
   if (!options_.error.empty()) {
-    std::cerr << "KrvSafeUI: " << options_.error << "\n";
+    ReportStartError(options_.error);
     return 2;
   }
   SetAppDir(ChooseClientAppDir(options_));
@@ -62,7 +64,7 @@ std::optional<int> ClientStart::Begin() {
   CIniReader ini(GetSettingsIniPath());
   if (!lock_->TryAcquire()) {
     if (!lock_->error().empty()) {
-      std::cerr << "KrvSafeUI: " << lock_->error() << "\n";
+      ReportStartError("无法使用软件目录：" + lock_->error());
       return 1;
     }
     // Another instance runs here: it shows its window, this one ends.
@@ -104,6 +106,11 @@ void ClientStart::OpenMainWindow() {
   AttachNotifications(*window_);
   emit mainWindowCreated(window_.get());
   window_->showAtStart();
+}
+
+void ClientStart::ReportStartError(const std::string& text) {
+  std::cerr << "KrvSafeUI: " << GbkToUtf8(text) << "\n";
+  prompter_.ShowMessage(kCaptionProduct, PromptIcon::Error, text);
 }
 
 void ClientStart::End(int exit_code) {

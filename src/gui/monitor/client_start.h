@@ -66,6 +66,8 @@ class ClientStart : public QObject {
  private:
   void AfterSplash();
   void OpenMainWindow();
+  // A start that can't go on: the reason on standard error and in a message box.
+  void ReportStartError(const std::string& text);
   void End(int exit_code);
 
   const std::vector<std::string> arguments_;

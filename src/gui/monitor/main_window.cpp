@@ -73,7 +73,6 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
           &MainWindow::notificationsArrived);
   fillServerList();
 
-  show_request_timer_.setSingleShot(false);
   connect(&show_request_timer_, &QTimer::timeout, this, &MainWindow::CheckShowRequest);
 
   if (options_.start_scan) {
@@ -104,8 +103,7 @@ void MainWindow::BuildBanner() {
   logo->setAutoRaise(true);
   logo->setCursor(Qt::PointingHandCursor);
   logo->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-  connect(logo, &QToolButton::clicked, this,
-          [this] { OpenPage(static_cast<int>(WebPage::Product)); });
+  connect(logo, &QToolButton::clicked, this, [this] { OpenPage(WebPage::Product); });
   row->addWidget(logo);
 
   auto* names = new QVBoxLayout;
@@ -137,8 +135,7 @@ void MainWindow::BuildBanner() {
   connect(settings, &QPushButton::clicked, this, &MainWindow::openSettingsDialog);
   connect(messages, &QPushButton::clicked, this, [this] { openMessageViewer(selectedAddress()); });
   connect(logs, &QPushButton::clicked, this, [this] { openLogViewer(selectedAddress()); });
-  connect(help, &QPushButton::clicked, this,
-          [this] { OpenPage(static_cast<int>(WebPage::HelpCenter)); });
+  connect(help, &QPushButton::clicked, this, [this] { OpenPage(WebPage::HelpCenter); });
   connect(minimise, &QPushButton::clicked, this, &MainWindow::minimiseWindow);
   connect(hide, &QPushButton::clicked, this, &MainWindow::closeToTray);
   for (QPushButton* button : {settings, messages, logs, help}) {
@@ -189,7 +186,7 @@ void MainWindow::BuildServerList() {
   }
   connect(list_, &QTableView::doubleClicked, this, [this] { ManageServer(); });
   connect(list_, &QTableView::customContextMenuRequested, this, [this](const QPoint& position) {
-    ShowServerListMenu(list_->viewport()->mapToGlobal(position));
+    list_menu_->popup(list_->viewport()->mapToGlobal(position));
   });
   column->addWidget(list_, 1);
   static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
@@ -216,8 +213,7 @@ void MainWindow::BuildFooter() {
     link->SetTextColour(Qt::white);
     row->addWidget(link);
   }
-  connect(feedback, &LinkLabel::clicked, this,
-          [this] { OpenPage(static_cast<int>(WebPage::Feedback)); });
+  connect(feedback, &LinkLabel::clicked, this, [this] { OpenPage(WebPage::Feedback); });
   connect(upgrade, &LinkLabel::clicked, this, &MainWindow::versionCheckRequested);
 
   auto* add = new QPushButton(FromGbk("添加绑定"), footer);
@@ -264,10 +260,6 @@ void MainWindow::BuildServerListMenu() {
           &MainWindow::ClearDnsCache);
   connect(AddMenuAction(list_menu_, "打开软件目录"), &QAction::triggered, this,
           &MainWindow::OpenAppFolder);
-}
-
-void MainWindow::ShowServerListMenu(const QPoint& position) {
-  list_menu_->popup(position);
 }
 
 std::optional<int> MainWindow::showRequestInterval() const {
@@ -444,8 +436,8 @@ void MainWindow::OpenAppFolder() {
       });
 }
 
-void MainWindow::OpenPage(int page) {
-  OpenWebPage(static_cast<WebPage>(page), services_);
+void MainWindow::OpenPage(WebPage page) {
+  OpenWebPage(page, services_);
 }
 
 void MainWindow::StartShowRequestTimer(ShowRequestReason reason) {

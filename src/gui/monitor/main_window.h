@@ -29,6 +29,7 @@
 #include "monitor/show_request.h"
 #include "system/maker_services.h"
 #include "system/user_message.h"
+#include "system/web_links.h"
 
 namespace krv {
 class ScanWorker;
@@ -132,7 +133,6 @@ class MainWindow : public QWidget {
   void BuildServerList();
   void BuildFooter();
   void BuildServerListMenu();
-  void ShowServerListMenu(const QPoint& position);
 
   void AddBinding();
   void ChangeBinding();
@@ -141,7 +141,7 @@ class MainWindow : public QWidget {
   void OpenHostsFile();
   void ClearDnsCache();
   void OpenAppFolder();
-  void OpenPage(int page);
+  void OpenPage(WebPage page);
   void StartShowRequestTimer(ShowRequestReason reason);
   void CheckShowRequest();
   void ShowNormalFromRequest();

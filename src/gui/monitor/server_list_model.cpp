@@ -1,6 +1,7 @@
 #include "gui/monitor/server_list_model.h"
 
 #include "gui/common/gbk_text.h"
+#include "gui/common/tooltip_style.h"
 
 namespace krv::gui {
 
@@ -22,11 +23,14 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !HasCell(index.row(), index.column())) {
     return {};
   }
+  const std::string& text =
+      rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
   switch (role) {
     case Qt::DisplayRole:
+      return FromGbk(text);
     case Qt::ToolTipRole:
-      return FromGbk(
-          rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+      // Notes come from the servers: escaped, so a tooltip never renders them as markup.
+      return MakeTooltipMarkup(FromGbk(text));
     case Qt::ForegroundRole:
       return ToQColor(CellColourAt(index.row(), index.column()));
     default:
