@@ -11,6 +11,7 @@ packages=(
   desktop-file-utils man-db bash-completion
   qt6-base-dev qt6-multimedia-dev libqt6svg6 xvfb xauth trayer xdotool imagemagick
   fonts-noto-cjk
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

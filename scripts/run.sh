@@ -4,8 +4,8 @@
 # server and starts the window client KrvSafeUI on a demo app folder, where its first
 # scan pulls the notification. With a display the client simply runs until you exit it
 # (tray menu "退出", or Ctrl+C here). Without one it runs on a private X server with a
-# tray host, saves screenshots of the main window and of the open-password prompt, and
-# prints their paths. Safe to run again: every run starts from an empty demo folder, and
+# tray host, saves screenshots of the main window, the notification pop-up, the tray
+# menu, the about box and the open-password prompt, and prints their paths. Safe to run again: every run starts from an empty demo folder, and
 # every process it started is stopped however the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -107,16 +107,43 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     done
     return 1
   }
-  # Starts the client, waits for the window, gives it settle seconds, takes the shot and
-  # ends the client with SIGTERM (its orderly quit).
+  # The pop-up of the first scan (in the bottom-right corner of the 1280x800 screen), the
+  # tray menu (the icon stands at the top right) and the about box of a running client.
+  notification_shots() {
+    local title=$1
+    import -window root -crop 440x180+845+625 +repage "$KRV_SHOTS/popup.png"
+    echo "screenshot: $KRV_SHOTS/popup.png"
+    xdotool mousemove 1266 16 click 3
+    sleep 0.5
+    import -window root "$KRV_SHOTS/tray-menu.png"
+    echo "screenshot: $KRV_SHOTS/tray-menu.png"
+    xdotool key Escape
+    # The window menu: a right click on the banner, then its only entry.
+    local window
+    window=$(xdotool search --name "$title" | head -1)
+    xdotool mousemove --window "$window" 400 20 click 3
+    sleep 0.5
+    xdotool key a
+    if wait_for_window "关于 Korvan·Tesmo"; then
+      sleep 0.5
+      import -window root "$KRV_SHOTS/about.png"
+      echo "screenshot: $KRV_SHOTS/about.png"
+    else
+      echo "no about box appeared" >&2
+    fi
+  }
+  # Starts the client, waits for the window, gives it settle seconds, takes the shot
+  # (and the further ones of then, when given) and ends the client with SIGTERM (its
+  # orderly quit).
   shoot() {
-    local app=$1 title=$2 settle=$3 shot=$4
+    local app=$1 title=$2 settle=$3 shot=$4 then=${5:-}
     "$KRV_UI" --app-dir "$app" &
     local ui=$!
     if wait_for_window "$title"; then
       sleep "$settle"
       import -window root "$shot"
       echo "screenshot: $shot"
+      if [[ -n "$then" ]]; then "$then" "$title"; fi
     else
       echo "no window \"$title\" appeared" >&2
     fi
@@ -124,7 +151,7 @@ xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
     wait "$ui" || echo "KrvSafeUI ended with $?" >&2
   }
   # The main window after its first scan (which pulls the queued notification).
-  shoot "$KRV_APP" "Korvan·Tesmo V4.0.0" 4 "$KRV_SHOTS/main-window.png"
+  shoot "$KRV_APP" "Korvan·Tesmo V4.0.0" 4 "$KRV_SHOTS/main-window.png" notification_shots
   # The open-password prompt of a client whose configuration has one.
   shoot "$KRV_LOCKED_APP" "Korvan·Tesmo【企业版】" 2 "$KRV_SHOTS/password-prompt.png"
   kill "$tray" 2>/dev/null || true

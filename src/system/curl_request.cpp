@@ -22,6 +22,37 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* ta
   return bytes;
 }
 
+// How often a cancellable transfer looks at its flag.
+constexpr int kCancelCheckMs = 50;
+
+// Runs the prepared transfer through a multi handle, so that it can be left between two
+// waits of at most kCancelCheckMs. (A progress callback would be asked only about once
+// a second while a server stays silent.)
+CURLcode PerformCancellable(CURL* handle, const std::atomic<bool>& cancel) {
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  if (curl_multi_add_handle(multi, handle) == CURLM_OK) {
+    int running = 1;
+    while (running > 0 && !cancel.load()) {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_RECV_ERROR;
+        break;
+      }
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, kCancelCheckMs, nullptr);
+    }
+    if (running == 0) {
+      int left = 0;
+      while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
+    }
+    curl_multi_remove_handle(multi, handle);
+  }
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 // The no-proxy list of the environment, with loopback always reached directly.
 std::string NoProxyList() {
   std::string list = "127.0.0.1,localhost,::1";
@@ -50,6 +81,7 @@ CurlReply CurlHandle::Get(const std::string& address, const HttpTimeouts& timeou
                           const curl_slist* headers, bool follow_redirects) {
   CurlReply reply;
   if (handle_ == nullptr || address.empty()) return reply;
+  if (timeouts.cancel && timeouts.cancel->load()) return reply;
   const std::string no_proxy = NoProxyList();
   curl_easy_reset(handle_);
   curl_easy_setopt(handle_, CURLOPT_URL, address.c_str());
@@ -66,7 +98,9 @@ CurlReply CurlHandle::Get(const std::string& address, const HttpTimeouts& timeou
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &AppendBody);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &reply.body);
 
-  reply.complete = curl_easy_perform(handle_) == CURLE_OK;
+  const CURLcode result =
+      timeouts.cancel ? PerformCancellable(handle_, *timeouts.cancel) : curl_easy_perform(handle_);
+  reply.complete = result == CURLE_OK;
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &reply.status);
   curl_off_t length = -1;
   if (curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {

@@ -5,8 +5,10 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace krv {
@@ -14,6 +16,9 @@ namespace krv {
 struct HttpTimeouts {
   std::chrono::milliseconds connect{10000};
   std::chrono::milliseconds total{30000};
+  // When set and true, the transfer stops within a twentieth of a second (a window that
+  // closes must not wait for a slow service).
+  std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 struct CurlReply {

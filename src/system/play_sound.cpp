@@ -1,7 +1,6 @@
 #include "system/play_sound.h"
 
-#include "foundation/files.h"
-#include "foundation/text.h"
+#include "system/sound_file.h"
 
 namespace krv {
 
@@ -9,10 +8,17 @@ CPlaySound::CPlaySound(SoundOutput& output) : output_(output) {}
 
 int CPlaySound::Play(std::string_view path) {
   const std::string file(path);
-  if (!FileExists(file)) return kFileMissing;
-  std::string lowered = TrimBlanks(file);
-  ToLowerText(lowered);
-  if (FindText(lowered, ".wav") == std::string::npos) return kNotWave;
+  switch (CheckSoundFile(file)) {
+    case SoundFileCheck::Missing:
+      return kFileMissing;
+    case SoundFileCheck::NotWaveName:
+      return kNotWave;
+    case SoundFileCheck::NotWaveData:
+    case SoundFileCheck::BadSize:
+      return kRefused;
+    case SoundFileCheck::Playable:
+      break;
+  }
   output_.Stop();
   return output_.PlayAsync(file) ? kPlaying : kRefused;
 }

@@ -25,9 +25,10 @@ class CPlaySound {
 
   explicit CPlaySound(SoundOutput& output);
 
-  // kFileMissing when the path names no regular file; kNotWave when the lower-cased path,
-  // blanks trimmed, holds no ".wav"; otherwise any sound still playing is stopped and
-  // the file starts playing: kPlaying, or kRefused when the output refuses it.
+  // kFileMissing when the path names no regular file; kNotWave when the name, blanks
+  // trimmed, does not end in ".wav" (any case); kRefused when the file is no wave file of
+  // a sane size (CheckSoundFile) or the output refuses it. Otherwise any sound still
+  // playing is stopped and the file starts playing: kPlaying.
   int Play(std::string_view path);
 
  private:

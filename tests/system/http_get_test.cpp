@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "loopback_http.h"
 
@@ -75,6 +78,24 @@ TEST_F(HttpGetTest, SlowReplyEndsAtTheTimeOut) {
   // reached the server can only be the time-out's.
   EXPECT_EQ(HttpGetText(peer_.Address("/slow"), short_wait), "");
   EXPECT_EQ(peer_.Requests().size(), 1u);
+}
+
+TEST_F(HttpGetTest, CancelledRequestsStop) {
+  HttpTimeouts cancelled;
+  auto cancel = std::make_shared<std::atomic<bool>>(true);
+  cancelled.cancel = cancel;
+  EXPECT_EQ(HttpGetText(peer_.Address("/lines"), cancelled), "");
+
+  // Cancelled while the reply is late: without the cancel it would arrive.
+  cancel->store(false);
+  std::thread canceller([cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel->store(true);
+  });
+  EXPECT_EQ(HttpGetText(peer_.Address("/slow"), cancelled), "");
+  canceller.join();
+  cancel->store(false);
+  EXPECT_EQ(HttpGetText(peer_.Address("/lines"), cancelled), "\r\nfirst\r\nsecond\r\nthird");
 }
 
 TEST_F(HttpGetTest, UnreachableOrUnusableAddressesGiveTheEmptyText) {

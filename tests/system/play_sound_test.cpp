@@ -6,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "support/test_support.h"
+#include "system/wave_bytes.h"
 
 namespace krv {
 namespace {
@@ -28,8 +29,10 @@ class PlaySoundTest : public test::TempDirTest {
 };
 
 TEST_F(PlaySoundTest, ResultCodes) {
-  test::WriteRawFile(temp_.File("ding.wav"), "RIFF");
-  test::WriteRawFile(temp_.File("DING.WAV"), "RIFF");
+  test::WriteRawFile(temp_.File("ding.wav"), test::MakeWaveBytes(100));
+  test::WriteRawFile(temp_.File("DING.WAV"), test::MakeWaveBytes(100));
+  test::WriteRawFile(temp_.File("ding.wav.txt"), test::MakeWaveBytes(100));
+  test::WriteRawFile(temp_.File("text.wav"), std::string(100, 'x'));
   test::WriteRawFile(temp_.File("tune.mp3"), "ID3");
   ASSERT_TRUE(CreateFolder(temp_.File("folder.wav")));
   struct Case {
@@ -42,6 +45,8 @@ TEST_F(PlaySoundTest, ResultCodes) {
       {temp_.File("folder.wav"), CPlaySound::kFileMissing},
       {"", CPlaySound::kFileMissing},
       {temp_.File("tune.mp3"), CPlaySound::kNotWave},
+      {temp_.File("ding.wav.txt"), CPlaySound::kNotWave},
+      {temp_.File("text.wav"), CPlaySound::kRefused},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sound_.Play(c.path), c.expected) << c.path;
@@ -54,22 +59,24 @@ TEST_F(PlaySoundTest, ResultCodes) {
 
 TEST_F(PlaySoundTest, StopsThePreviousSoundBeforePlaying) {
   const std::string path = temp_.File("ding.wav");
-  test::WriteRawFile(path, "RIFF");
+  test::WriteRawFile(path, test::MakeWaveBytes(100));
   ASSERT_EQ(sound_.Play(path), CPlaySound::kPlaying);
   EXPECT_EQ(output_.events, (std::vector<std::string>{"stop", "play " + path}));
 }
 
 TEST_F(PlaySoundTest, RefusedByTheOutput) {
-  const std::string path = temp_.File("broken.wav");
-  test::WriteRawFile(path, "not a wave");
+  const std::string path = temp_.File("ding.wav");
+  test::WriteRawFile(path, test::MakeWaveBytes(100));
   output_.accept = false;
   EXPECT_EQ(sound_.Play(path), CPlaySound::kRefused);
 }
 
-TEST_F(PlaySoundTest, NothingReachesTheOutputForRefusedNames) {
+TEST_F(PlaySoundTest, NothingReachesTheOutputForRefusedFiles) {
   test::WriteRawFile(temp_.File("tune.mp3"), "ID3");
+  test::WriteRawFile(temp_.File("text.wav"), std::string(100, 'x'));
   sound_.Play(temp_.File("tune.mp3"));
   sound_.Play(temp_.File("missing.wav"));
+  sound_.Play(temp_.File("text.wav"));
   EXPECT_TRUE(output_.events.empty());
 }
 
