@@ -25,6 +25,7 @@
 #include "gui/notify/qt_sound_output.h"
 #include "gui/notify/tray_icon.h"
 #include "gui/notify/version_check.h"
+#include "gui/settings/settings_dialog.h"
 #include "monitor/popup_geometry.h"
 #include "storage/configuration.h"
 #include "storage/local_logs.h"
@@ -347,6 +348,8 @@ class NotifyTest : public QObject {
     AttachNotifications(window);
     auto* area = window.findChild<NotificationArea*>();
     QVERIFY(area != nullptr);
+    // The settings dialog's ">" plays on the notifications' own output.
+    QCOMPARE(&SoundOutputForSettings(), static_cast<SoundOutput*>(&area->soundOutput()));
 
     emit window.notificationsArrived({"one", "two"});
     QVERIFY(area->popup().isVisible());

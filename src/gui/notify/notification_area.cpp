@@ -1,6 +1,7 @@
 #include "gui/notify/notification_area.h"
 
 #include "gui/monitor/main_window.h"
+#include "gui/settings/settings_dialog.h"
 
 namespace krv::gui {
 
@@ -23,9 +24,13 @@ NotificationArea::NotificationArea(MainWindow& window)
   connect(&tray_, &TrayIcon::commandTriggered, this, &NotificationArea::OnTrayCommand);
   connect(&tray_, &TrayIcon::availabilityChanged, &window, &MainWindow::setTrayAvailable);
   tray_.Start();
+  // The settings dialog's ">" plays on the same output as the notifications.
+  UseSoundOutputForSettings(&sound_);
 }
 
-NotificationArea::~NotificationArea() = default;
+NotificationArea::~NotificationArea() {
+  UseSoundOutputForSettings(nullptr);
+}
 
 NoticePopup& NotificationArea::popup() {
   if (popup_ == nullptr) {
