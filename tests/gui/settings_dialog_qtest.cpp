@@ -13,6 +13,7 @@
 #include "gui/settings/settings_dialog.h"
 #include "storage/configuration.h"
 #include "support/gui_test_support.h"
+#include "support/wave_bytes.h"
 #include "system/autorun.h"
 
 namespace krv::gui {
@@ -49,7 +50,7 @@ class SettingsDialogTest : public QObject {
     QVERIFY(config_home != nullptr && home != nullptr &&
             std::string(config_home).starts_with(home));
     wave_ = app_dir_.file("ding.wav");
-    WriteTextFile(wave_, std::string("RIFF\x24\0\0\0WAVE", 12), false, false);
+    WriteTextFile(wave_, krv::test::MakeWaveBytes(8), false, false);
   }
 
   void init() {

@@ -21,6 +21,7 @@
 #include "storage/configuration.h"
 #include "storage/local_logs.h"
 #include "support/test_support.h"
+#include "support/wave_bytes.h"
 #include "system/play_sound.h"
 
 namespace krv::test {
@@ -106,7 +107,7 @@ class SettingsTest : public ::testing::Test {
   // A file with a wave header under the temporary folder; returns its path.
   std::string MakeWave(const std::string& name) const {
     const std::string path = temp_.File(name);
-    WriteRawFile(path, "RIFF\x24\0\0\0WAVE");
+    WriteRawFile(path, test::MakeWaveBytes(8));
     return path;
   }
 

@@ -8,7 +8,7 @@
 
 #include "foundation/files.h"
 #include "support/test_support.h"
-#include "system/wave_bytes.h"
+#include "support/wave_bytes.h"
 
 namespace krv {
 namespace {
