@@ -11,6 +11,7 @@
 #include "monitor/own_address.h"
 #include "monitor/scan_concurrency.h"
 #include "monitor/scan_exchanges.h"
+#include "monitor/scan_ini_writes.h"
 #include "monitor/scan_notices.h"
 #include "monitor/scan_period.h"
 #include "storage/configuration.h"
@@ -25,6 +26,13 @@ constexpr std::string_view kScanningText = "正在拉取服务器信息...";
 constexpr int kErrorShowMs = 200;
 // While servers are asked, the stop flag is looked at this often.
 constexpr std::chrono::milliseconds kStopLook{50};
+// Contact times and notes of servers asked at once are written together: every 100
+// rows, so a write of the whole file costs little per server, and at least every
+// 500 ms, so a cycle cut short by a kill loses only what its last half second learned
+// (a stop or the end of the cycle writes everything). Asked one after the other, each
+// row's values are written before the next server is asked.
+constexpr int kIniBatchRows = 100;
+constexpr std::chrono::milliseconds kIniBatchAge{500};
 
 }  // namespace
 
@@ -86,6 +94,8 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
   // The cycle's own token: a stop seen here ends the exchanges under way too.
   ExchangeLimits limits = limits_;
   limits.cancel = CancelToken::Make();
+  // Made before the exchanges so that it writes what it holds only once they ended.
+  ScanIniWrites writes(ini, sequential ? 1 : kIniBatchRows, kIniBatchAge);
   ScanExchanges exchanges(concurrency, limits, ReadScanRecords());
   const auto must_stop = [&] { return stopped() || IsCancelled(limits_.cancel); };
   PopupBatch popup;
@@ -104,6 +114,7 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
       ++asking;
     }
     if (must_stop()) {
+      writes.Flush();
       return {CycleOutcome::kStopped, period_ms};
     }
     if (asking == 0) {
@@ -118,15 +129,17 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
     if (std::optional<ScanReply> reply = exchanges.WaitReply(wait)) {
       --asking;
       TextList texts;
-      TakeRowReply(*reply, ini, texts, sequential);
+      TakeRowReply(*reply, writes, texts, sequential);
       popup.AddResult(texts, Steady::now());
     }
+    writes.FlushIfOld(Steady::now());
     if (!sequential) {
       if (std::optional<TextList> due = popup.TakeDue(Steady::now(), false)) {
         view_.ShowNotifications(*due);
       }
     }
   }
+  writes.Flush();
   view_.StartCountdown();
 
   // Beyond the first four the notifications are only in the message logs.
@@ -136,32 +149,29 @@ CycleResult ScanCycle::RunCycle(const std::atomic<bool>* stop) {
   return {CycleOutcome::kScanned, period_ms};
 }
 
-void ScanCycle::TakeRowReply(const ScanReply& reply, CIniReader& ini, TextList& notices,
+void ScanCycle::TakeRowReply(const ScanReply& reply, ScanIniWrites& writes, TextList& notices,
                              bool sequential) {
-  std::string last_contact;
   if (FindText(reply.reply, "<ok>") != std::string::npos) {
-    last_contact = TakeReply(reply.row, reply.address, reply.reply, ini, notices);
+    TakeReply(reply.row, reply.address, reply.reply, writes, notices);
   } else {
     TakeFailure(reply.row, reply.address, ReadFailureReason(reply.reply, reply.has_record),
                 sequential);
-    last_contact = ini.GetUpTime(reply.address);
   }
-  ShowLastContact(reply.row, last_contact);
+  writes.EndRow(std::chrono::steady_clock::now());
+  // What the file holds or will hold: a contact time whose write failed shows the last
+  // one stored.
+  ShowLastContact(reply.row, writes.GetUpTime(reply.address));
 }
 
-std::string ScanCycle::TakeReply(int row, std::string_view address, std::string_view reply,
-                                 CIniReader& ini, TextList& notices) {
+void ScanCycle::TakeReply(int row, std::string_view address, std::string_view reply,
+                          ScanIniWrites& writes, TextList& notices) {
   std::string note = GetTagValue(reply, "<servernote>", "</servernote>");
   TrimToken(" ", note);
-  // What reading the file back would give, unless the write failed.
-  std::string contact_time = GetDateTimeText();
-  if (!ini.SetUpTime(address, contact_time)) {
-    contact_time = ini.GetUpTime(address);
-  }
+  writes.SetUpTime(address, GetDateTimeText());
   // Every write replaces the whole settings file, and a note seldom changes: the same
   // value is not written again.
-  if (ini.GetServerNote(address) != note) {
-    ini.SetServerNote(address, note);
+  if (writes.GetServerNote(address) != note) {
+    writes.SetServerNote(address, note);
   }
 
   const std::string block = GetTagValue(reply, "<data>", "</data>");
@@ -189,7 +199,6 @@ std::string ScanCycle::TakeReply(int row, std::string_view address, std::string_
   }
   const std::string listed = ReadServerAddress(view_.GetCellText(row, kAddressColumn));
   view_.SetCellText(row, kAddressColumn, MakeAddressCell(listed, note));
-  return contact_time;
 }
 
 void ScanCycle::TakeFailure(int row, std::string_view address, const std::string& error,

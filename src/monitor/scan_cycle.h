@@ -15,6 +15,7 @@
 #include "channel/server_commands.h"
 #include "foundation/text.h"
 #include "monitor/scan_exchanges.h"
+#include "monitor/scan_ini_writes.h"
 #include "monitor/scan_view.h"
 #include "system/ini_reader.h"
 
@@ -54,11 +55,11 @@ class ScanCycle {
 
  private:
   // Writes what the reply of one row brought; appends its new notification texts.
-  void TakeRowReply(const ScanReply& reply, CIniReader& ini, TextList& notices, bool sequential);
+  void TakeRowReply(const ScanReply& reply, ScanIniWrites& writes, TextList& notices,
+                    bool sequential);
   // Steps of TakeRowReply for a reply with and without "<ok>".
-  // Returns the contact time it stored.
-  std::string TakeReply(int row, std::string_view address, std::string_view reply, CIniReader& ini,
-                        TextList& notices);
+  void TakeReply(int row, std::string_view address, std::string_view reply, ScanIniWrites& writes,
+                 TextList& notices);
   // error: the reason of ReadFailureReason.
   void TakeFailure(int row, std::string_view address, const std::string& error, bool sequential);
   // last: the stored time of the last successful contact, or empty.

@@ -110,6 +110,35 @@ bool IsUsableKey(std::string_view key) {
          key.front() != ';' && FindText(key, "=") == std::string::npos;
 }
 
+// Sets key=value in the first section of that name, adding the section or the key as the
+// profile calls do. Section and key are usable names.
+void PutValue(TextList& lines, std::string_view section, std::string_view key,
+              std::string_view value) {
+  std::string new_line(key);
+  new_line += '=';
+  for (const char c : value) new_line += (c == '\r' || c == '\n') ? ' ' : c;
+
+  std::size_t header = lines.size();
+  for (std::size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
+    const auto name = SectionNameOf(lines[i]);
+    if (name && NamesEqual(*name, section)) header = i;
+  }
+  if (header == lines.size()) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(new_line));
+    return;
+  }
+  std::size_t insert_at = header + 1;
+  for (std::size_t i = header + 1; i < lines.size() && !SectionNameOf(lines[i]); ++i) {
+    if (const auto entry = EntryOf(lines[i]); entry && NamesEqual(entry->key, key)) {
+      lines[i] = std::move(new_line);
+      return;
+    }
+    if (!TrimSpaces(lines[i]).empty()) insert_at = i + 1;
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(new_line));
+}
+
 // Holds an exclusive lock on "<ini>.lock" for one read-modify-write. A lock file of its
 // own keeps the lock valid while the ini file itself is replaced by a rename.
 class IniWriteLock {
@@ -165,40 +194,32 @@ std::string CIniReader::ReadValue(std::string_view section, std::string_view key
 
 bool CIniReader::WriteValue(std::string_view value, std::string_view key,
                             std::string_view section) {
-  section = TrimSpaces(section);
-  key = TrimSpaces(key);
-  if (!IsUsableSection(section) || !IsUsableKey(key)) return false;
-  std::string new_line(key);
-  new_line += '=';
-  for (const char c : value) new_line += (c == '\r' || c == '\n') ? ' ' : c;
+  return WriteValues({{std::string(section), std::string(key), std::string(value)}});
+}
+
+bool CIniReader::WriteValues(const std::vector<IniWrite>& writes) {
+  bool all_usable = true;
+  std::vector<IniWrite> usable;
+  usable.reserve(writes.size());
+  for (const IniWrite& write : writes) {
+    const std::string_view section = TrimSpaces(write.section);
+    const std::string_view key = TrimSpaces(write.key);
+    if (!IsUsableSection(section) || !IsUsableKey(key)) {
+      all_usable = false;
+      continue;
+    }
+    usable.push_back({std::string(section), std::string(key), write.value});
+  }
+  if (usable.empty()) return all_usable;
 
   IniWriteLock lock(path_);
   if (!lock.held()) return false;
   TextList lines;
   if (!ReadLines(path_, lines)) return false;
-
-  std::size_t header = lines.size();
-  for (std::size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
-    const auto name = SectionNameOf(lines[i]);
-    if (name && NamesEqual(*name, section)) header = i;
-  }
-  if (header == lines.size()) {
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(std::move(new_line));
-  } else {
-    std::size_t insert_at = header + 1;
-    bool replaced = false;
-    for (std::size_t i = header + 1; i < lines.size() && !SectionNameOf(lines[i]); ++i) {
-      if (const auto entry = EntryOf(lines[i]); entry && NamesEqual(entry->key, key)) {
-        lines[i] = std::move(new_line);
-        replaced = true;
-        break;
-      }
-      if (!TrimSpaces(lines[i]).empty()) insert_at = i + 1;
-    }
-    if (!replaced) {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(new_line));
-    }
+  // In the order given, each on what the ones before left: the same lines as one
+  // read-modify-write per value, with another writer's values kept as the lock found them.
+  for (const IniWrite& write : usable) {
+    PutValue(lines, write.section, write.key, write.value);
   }
 
   std::string content;
@@ -206,7 +227,7 @@ bool CIniReader::WriteValue(std::string_view value, std::string_view key,
   // The scan writes two values per server and cycle: a disk flush each would make a
   // cycle over many servers take seconds, and a contact time lost to a power cut is
   // harmless. The rename still keeps every reader from seeing half a file.
-  return ReplaceFileContent(path_, content, FileDurability::kAtomicOnly);
+  return ReplaceFileContent(path_, content, FileDurability::kAtomicOnly) && all_usable;
 }
 
 std::string CIniReader::GetUpTime(std::string_view server) const {

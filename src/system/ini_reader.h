@@ -6,8 +6,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krv {
+
+struct IniWrite {
+  std::string section;
+  std::string key;
+  std::string value;
+};
 
 class CIniReader {
  public:
@@ -16,6 +23,10 @@ class CIniReader {
   std::string ReadValue(std::string_view section, std::string_view key) const;
   // Line breaks in the value are replaced by blanks: a value can never forge entries.
   bool WriteValue(std::string_view value, std::string_view key, std::string_view section);
+  // Several writes in one read-modify-write under the lock, in the given order; the file
+  // ends as after one WriteValue each. False when the file was not written or a write
+  // named an unusable section or key (that one is left out, the others are written).
+  bool WriteValues(const std::vector<IniWrite>& writes);
 
   std::string GetUpTime(std::string_view server) const;
   bool SetUpTime(std::string_view server, std::string_view time_text);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/text.h"
@@ -233,6 +235,76 @@ TEST_F(ScanCycleTest, EmptyListIsReportedOnce) {
   EXPECT_EQ(cycle.RunCycle().outcome, CycleOutcome::kNoServers);
   EXPECT_EQ(cycle.RunCycle().outcome, CycleOutcome::kNoServers);
   EXPECT_EQ(view.events(), std::vector<std::string>{"status:未添加绑定服务器"});
+}
+
+TEST_F(ScanCycleTest, CycleLeavesTheSettingsFileAsOneWriteEachServerWould) {
+  const std::vector<std::pair<std::string, std::string>> servers = {
+      {"127.0.0.1", "甲"}, {"127.0.0.2", "乙"}, {"127.0.0.3", ""}, {"127.0.0.4", "丁"}};
+  for (const auto& [address, note] : servers) {
+    peers_.Start(address).UpdateState([&](peer::PeerState& state) { state.server_note = note; });
+  }
+  for (const char* concurrency : {"1", "16"}) {
+    // Known servers are updated in place, so the order of the replies does not show;
+    // one new server is appended to each section.
+    const std::string start = std::string("; 设置\r\n[System]\r\nShowWindow=1\r\n") +
+                              "ScanConcurrency=" + concurrency +
+                              "\r\n\r\n[UpTime]\r\n127.0.0.1=2024-04-01 08:00:00\r\n"
+                              "127.0.0.2=2024-04-02 08:00:00\r\n127.0.0.3=x\r\n\r\n[SvNote]\r\n"
+                              "127.0.0.1=甲\r\n127.0.0.2=旧\r\n127.0.0.3=旧\r\n[Other]\r\nx=y\r\n";
+    const std::string one_each = temp_.File("one-each.ini");
+    test::WriteRawFile(one_each, start);
+    CIniReader expected(one_each);
+    for (const auto& [address, note] : servers) {
+      ASSERT_TRUE(expected.SetUpTime(address, "2024-05-01 10:00:00"));
+      if (expected.GetServerNote(address) != note) {
+        ASSERT_TRUE(expected.SetServerNote(address, note));
+      }
+    }
+    test::WriteRawFile(GetSettingsIniPath(), start);
+    RecordingView view({" 127.0.0.1", " 127.0.0.2", " 127.0.0.3", " 127.0.0.4"});
+
+    EXPECT_EQ(ScanCycle(view, QuickLimits()).RunCycle().outcome, CycleOutcome::kScanned);
+
+    EXPECT_EQ(test::ReadRawFile(GetSettingsIniPath()), test::ReadRawFile(one_each)) << concurrency;
+    for (int row = 0; row < 4; ++row) {
+      EXPECT_EQ(view.row(row)[kLastTimeColumn], " 2024-05-01 10:00:00") << concurrency << row;
+    }
+  }
+}
+
+// Stops the cycle once the given number of rows were taken as answered.
+class StoppingView : public RecordingView {
+ public:
+  StoppingView(const std::vector<std::string>& cells, int answered, std::atomic<bool>& stop)
+      : RecordingView(cells), left_(answered), stop_(stop) {}
+  void SetCellText(int row, int column, std::string_view text) override {
+    RecordingView::SetCellText(row, column, text);
+    if (text == " 正常" && --left_ == 0) {
+      stop_ = true;
+    }
+  }
+
+ private:
+  int left_;
+  std::atomic<bool>& stop_;
+};
+
+TEST_F(ScanCycleTest, StopMidCycleStillWritesWhatWasLearned) {
+  peers_.Start("127.0.0.1").UpdateState([](peer::PeerState& state) { state.server_note = "一"; });
+  peers_.Start("127.0.0.2").UpdateState([](peer::PeerState& state) { state.server_note = "二"; });
+  peers_.Start("127.0.0.3").SetFault({peer::FaultMode::Silent});
+  std::atomic<bool> stop{false};
+  StoppingView view({" 127.0.0.3", " 127.0.0.1", " 127.0.0.2"}, 2, stop);
+
+  EXPECT_EQ(ScanCycle(view, QuickLimits()).RunCycle(&stop).outcome, CycleOutcome::kStopped);
+
+  const CIniReader ini(GetSettingsIniPath());
+  EXPECT_EQ(ini.GetUpTime("127.0.0.1"), "2024-05-01 10:00:00");
+  EXPECT_EQ(ini.GetServerNote("127.0.0.1"), "一");
+  EXPECT_EQ(ini.GetUpTime("127.0.0.2"), "2024-05-01 10:00:00");
+  EXPECT_EQ(ini.GetServerNote("127.0.0.2"), "二");
+  EXPECT_EQ(ini.GetUpTime("127.0.0.3"), "");
+  EXPECT_EQ(view.CountEvents("countdown start"), 0);
 }
 
 TEST_F(ScanCycleTest, StopFlagIsSeenBeforeAnyRow) {

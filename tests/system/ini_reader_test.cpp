@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/paths.h"
 #include "support/test_support.h"
@@ -181,6 +182,72 @@ TEST_F(IniReaderTest, WritersInTwoProcessesLoseNothing) {
   ASSERT_GE(child, 0);
   if (child == 0) _exit(WriteKeys(path_, "child") ? 0 : 1);
   const bool parent_ok = WriteKeys(path_, "parent");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(parent_ok);
+  ExpectAllKeys(ini_, "child");
+  ExpectAllKeys(ini_, "parent");
+}
+
+TEST_F(IniReaderTest, BatchWriteEndsAsOneWriteEach) {
+  struct Case {
+    const char* start;
+    std::vector<IniWrite> writes;
+  };
+  const std::vector<Case> cases = {
+      {"",
+       {{"UpTime", "1.2.3.4", "t1"}, {"SvNote", "1.2.3.4", "主站"}, {"UpTime", "5.6.7.8", "t2"}}},
+      {"; kept\n[system]\nshowwindow=1\n\n[UpTime]\n1.2.3.4=old\n\n[Other]\nx=y\n",
+       {{"UpTime", "1.2.3.4", "new"},
+        {"uptime", "9.9.9.9", " spaced "},
+        {"SvNote", "1.2.3.4", "a\r\nb"},
+        {"UpTime", "1.2.3.4", "newer"}}},
+      {"[UpTime]\n1.2.3.4=a\n[UpTime]\n1.2.3.4=second section\n", {{"UpTime", "1.2.3.4", "b"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string one_each = temp_.File("one-each.ini");
+    test::WriteRawFile(path_, c.start);
+    test::WriteRawFile(one_each, c.start);
+    CIniReader single(one_each);
+    for (const IniWrite& write : c.writes) {
+      ASSERT_TRUE(single.WriteValue(write.value, write.key, write.section));
+    }
+    ASSERT_TRUE(ini_.WriteValues(c.writes)) << c.start;
+    EXPECT_EQ(test::ReadRawFile(path_), test::ReadRawFile(one_each)) << c.start;
+  }
+  // The last case's file, spelled out: the other sections, keys and comments stay.
+  test::WriteRawFile(path_, cases[1].start);
+  ASSERT_TRUE(ini_.WriteValues(cases[1].writes));
+  EXPECT_EQ(test::ReadRawFile(path_),
+            "; kept\r\n[system]\r\nshowwindow=1\r\n\r\n[UpTime]\r\n1.2.3.4=newer\r\n"
+            "9.9.9.9= spaced \r\n\r\n[Other]\r\nx=y\r\n[SvNote]\r\n1.2.3.4=a  b\r\n");
+  EXPECT_EQ(ini_.GetUpTime("9.9.9.9"), "spaced");
+}
+
+TEST_F(IniReaderTest, BatchWriteLeavesOutAnUnusableNameAndWritesTheRest) {
+  EXPECT_FALSE(ini_.WriteValues({{"UpTime", "1.2.3.4", "t"},
+                                 {"Up]Time", "k", "v"},
+                                 {"SvNote", "a=b", "v"},
+                                 {"SvNote", "1.2.3.4", "n"}}));
+  EXPECT_EQ(test::ReadRawFile(path_), "[UpTime]\r\n1.2.3.4=t\r\n[SvNote]\r\n1.2.3.4=n\r\n");
+  EXPECT_TRUE(ini_.WriteValues({}));
+}
+
+TEST_F(IniReaderTest, BatchWriterAndASecondProcessLoseNothing) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(WriteKeys(path_, "child") ? 0 : 1);
+  bool parent_ok = true;
+  std::vector<IniWrite> batch;
+  for (int i = 0; i < kWritesPerWriter; ++i) {
+    batch.push_back({"UpTime", "parent" + std::to_string(i), "v" + std::to_string(i)});
+    if (batch.size() == 7 || i + 1 == kWritesPerWriter) {
+      parent_ok = ini_.WriteValues(batch) && parent_ok;
+      batch.clear();
+    }
+  }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
