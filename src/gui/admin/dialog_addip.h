@@ -8,6 +8,7 @@
 #include <string>
 
 #include "admin/admin_services.h"
+#include "gui/admin/dialog_exchanges.h"
 #include "gui/common/window_skin.h"
 #include "monitor/prompter.h"
 
@@ -32,6 +33,8 @@ class CDialogAddip : public SkinnedDialog {
 
   void Add();
   void done(int result) override;
+  // Gives up every exchange still running: the client exits.
+  void CancelExchanges() { exchanges_.Cancel(); }
 
   QLineEdit* address_edit() const { return address_; }
   QRadioButton* twelve_hours_button() const { return twelve_hours_; }
@@ -44,6 +47,7 @@ class CDialogAddip : public SkinnedDialog {
   void SetBusy(bool busy);
 
   std::string server_;
+  DialogExchanges exchanges_;
   AdminServices services_;
   // Asked from the workers too: it opens its boxes on the window thread.
   Prompter* prompter_;

@@ -70,7 +70,8 @@ CDialogIplist::CDialogIplist(std::string server, AdminServices services, Prompte
                              QWidget* parent)
     : SkinnedDialog(parent),
       server_(std::move(server)),
-      services_(std::move(services)),
+      exchanges_(this, prompter),
+      services_(exchanges_.Adopt(std::move(services))),
       prompter_(&prompter),
       session_(std::make_shared<ManagementSession>(server_, services_.limits)),
       model_(server_) {
@@ -321,7 +322,7 @@ void CDialogIplist::RunOperation(std::function<bool(ManagementActions&)> operati
   ips_->setEnabled(false);
   RunInBackground(
       this,
-      [server = server_, services = services_, prompter = prompter_,
+      [server = server_, services = services_, prompter = exchanges_.worker_prompter(),
        operation = std::move(operation)] {
         ManagementActions actions(server, *prompter, services);
         return operation(actions);
