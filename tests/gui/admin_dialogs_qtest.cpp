@@ -562,9 +562,9 @@ class AdminDialogsTest : public QObject {
     QVERIFY(dialog.busy());
     dialog.reject();
     QVERIFY(dialog.isVisible());
-    dialog.CancelExchanges();
+    dialog.EndForExit();
+    QVERIFY(!dialog.isVisible());
     QVERIFY(WaitUntil([&] { return !dialog.busy(); }));
-    QVERIFY(dialog.isVisible());
     QCOMPARE(Prompts(), std::vector<Shown>{Question("确定添加 198.51.100.4 到认证服务器吗？")});
   }
 
@@ -583,6 +583,44 @@ class AdminDialogsTest : public QObject {
     delete dialog;
     QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
     QVERIFY(Prompts().empty());
+  }
+
+  // The client exits while the add-IP window waits on a silent server: the window's
+  // exchange is given up and its modal loop ends, so the exit goes on at once.
+  void clientExitEndsAnAdministrationWindowWaitingOnASilentServer() {
+    AdminPeer env;
+    QVERIFY(env.started());
+    QVERIFY(env.BindPeer());
+    env.peer().SetFault({peer::FaultMode::Silent});
+    const int connections = env.peer().ConnectionCount();
+    MainWindowOptions options;
+    options.start_scan = false;
+    options.limits = SlowToGiveUp(env.services()).limits;
+    MainWindow window(options);
+    CDialogAddip* waiting = nullptr;
+    int ticks_after_exit = 0;
+    bool forced = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CDialogAddip*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      if (waiting == nullptr) {
+        if (dialog->busy() && env.peer().ConnectionCount() > connections) {
+          waiting = dialog;
+          window.exitClient();
+        }
+      } else if (++ticks_after_exit > 1500) {
+        forced = true;  // the exit did not end the window: end it so the test can fail
+        dialog->hide();
+      }
+    });
+    watch.start(20);
+    window.openAddIpDialog(kServer);
+    watch.stop();
+    QVERIFY(waiting != nullptr);
+    QVERIFY(window.isExiting());
+    QVERIFY(!forced);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
   }
 
  private:

@@ -170,6 +170,11 @@ void CDialogAddServer::Save() {
       });
 }
 
+void CDialogAddServer::EndForExit() {
+  exchanges_.Cancel();
+  QDialog::done(QDialog::Rejected);
+}
+
 void CDialogAddServer::done(int result) {
   if (!CanClose()) return;
   QDialog::done(result);

@@ -123,6 +123,12 @@ void CDialogAddip::Add() {
       });
 }
 
+void CDialogAddip::EndForExit() {
+  exchanges_.Cancel();
+  prefill_timer_.stop();
+  QDialog::done(QDialog::Rejected);
+}
+
 void CDialogAddip::done(int result) {
   if (!CanClose()) return;
   prefill_timer_.stop();

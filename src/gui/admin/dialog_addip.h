@@ -33,8 +33,9 @@ class CDialogAddip : public SkinnedDialog {
 
   void Add();
   void done(int result) override;
-  // Gives up every exchange still running: the client exits.
-  void CancelExchanges() { exchanges_.Cancel(); }
+  // The client exits: every exchange still running is given up and the window ends,
+  // busy or not.
+  void EndForExit();
 
   QLineEdit* address_edit() const { return address_; }
   QRadioButton* twelve_hours_button() const { return twelve_hours_; }

@@ -391,6 +391,15 @@ void CDialogIplist::SetCdnBinding(bool bind) {
                [this](bool) { cdn_->setChecked(ReadCdnBinding(server_)); });
 }
 
+void CDialogIplist::EndForExit() {
+  // An add-IP window opened from here runs its own modal loop inside this one's.
+  for (CDialogAddip* add_ip : findChildren<CDialogAddip*>()) add_ip->EndForExit();
+  exchanges_.Cancel();
+  fetch_timer_.stop();
+  StopLocating();
+  QDialog::done(QDialog::Rejected);
+}
+
 void CDialogIplist::done(int result) {
   if (!CanClose()) return;
   fetch_timer_.stop();

@@ -59,8 +59,9 @@ class CDialogIplist : public SkinnedDialog {
   void DeleteIp();
   void ClearIps();
   void SwitchProtection(bool on);
-  // Gives up every exchange still running: the client exits.
-  void CancelExchanges() { exchanges_.Cancel(); }
+  // The client exits: every exchange still running is given up and the window ends,
+  // busy or not.
+  void EndForExit();
   void SetCdnBinding(bool bind);
   void done(int result) override;
 
