@@ -208,9 +208,9 @@ void BM_ViewerSearchShowsPage(benchmark::State& state) {
   const GrepFigures grep = MeasureGrep(keyword);
   SilentView view;
   SilentPrompter prompter;
-  krv::LogViewer viewer(
-      view, prompter,
-      [](const std::string&, const std::string&, const std::string&) { return std::string(); });
+  krv::LogViewer viewer(view, prompter,
+                        [](const std::string&, const std::string&, const std::string&,
+                           const std::shared_ptr<krv::CancelToken>&) { return std::string(); });
   viewer.Open(krv::kLocalLogSource);
   viewer.Load();
   if (viewer.current_day() != kDay) state.SkipWithError("day not shown");

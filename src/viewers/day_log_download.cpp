@@ -94,7 +94,7 @@ DayLogDownload FetchDayLogToFile(const FetchLogFunction& fetch, const std::strin
   }
   const std::string old_size = FileExists(path) ? std::to_string(GetFileSize(path)) : "0";
   control.Report(0, 0);
-  const std::string reply = fetch(source, day, old_size);
+  const std::string reply = fetch(source, day, old_size, control.cancel);
   if (control.Cancelled()) {
     download.status = DownloadStatus::Cancelled;
     return download;

@@ -1,15 +1,16 @@
 // One day's server log into its cache file, safe to run on a worker thread: it touches
 // only the fetch function it is given and the file, reports the bytes it has handled and
-// stops between its steps when asked to. The cache file is replaced whole or not at all.
+// stops when asked to, the request on its way at once, the writing at its next piece.
+// The cache file is replaced whole or not at all.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "channel/cancel_token.h"
 #include "viewers/log_fetch.h"
 
 namespace krv {
@@ -18,11 +19,11 @@ struct DownloadControl {
   // Bytes of the day's log stored so far and the size of the whole log; both 0 while
   // the server has not answered. Called on the downloading thread.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress;
-  // Set from any thread to stop the download at its next step. A request already on
-  // its way runs to its end; its reply is then dropped.
-  std::shared_ptr<std::atomic<bool>> cancel;
+  // Cancelled from any thread to stop the download: a request on its way ends at once,
+  // the writing of the file at its next piece.
+  std::shared_ptr<CancelToken> cancel;
 
-  bool Cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+  bool Cancelled() const { return IsCancelled(cancel); }
   void Report(std::uint64_t done, std::uint64_t total) const {
     if (progress) {
       progress(done, total);

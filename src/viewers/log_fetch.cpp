@@ -5,8 +5,11 @@
 namespace krv {
 
 FetchLogFunction MakeServerFetchLog() {
-  return [](const std::string& address, const std::string& day, const std::string& old_size) {
-    return CServerCmd().FetchLog(address, day, old_size);
+  return [](const std::string& address, const std::string& day, const std::string& old_size,
+            const std::shared_ptr<CancelToken>& cancel) {
+    ExchangeLimits limits;
+    limits.cancel = cancel;
+    return CServerCmd(limits).FetchLog(address, day, old_size);
   };
 }
 

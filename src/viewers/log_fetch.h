@@ -3,15 +3,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "channel/cancel_token.h"
 
 namespace krv {
 
-// (server address, day or "list", size of the cached copy) -> the server's reply text.
+// (server address, day or "list", size of the cached copy, the token that gives the
+// exchange up, may be null) -> the server's reply text.
 using FetchLogFunction = std::function<std::string(
-    const std::string& address, const std::string& day, const std::string& old_size)>;
+    const std::string& address, const std::string& day, const std::string& old_size,
+    const std::shared_ptr<CancelToken>& cancel)>;
 
-// One CServerCmd::FetchLog exchange per call.
+// One CServerCmd::FetchLog exchange per call; a cancel ends it at once.
 FetchLogFunction MakeServerFetchLog();
 
 }  // namespace krv

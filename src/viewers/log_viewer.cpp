@@ -192,7 +192,7 @@ std::string LogViewer::GetLogList(std::set<std::string>& days) {
     return {};
   }
   view_.SetStatusText("获取日志列表..");
-  const std::string reply = fetch_(source_, "list", "0");
+  const std::string reply = fetch_(source_, "list", "0", control_.cancel);
   view_.SetStatusText("日志列表完毕");
   if (FindText(reply, "<ok>") == std::string::npos) {
     return GetTagValue(reply, "<data>", "</data>");

@@ -55,7 +55,7 @@ class LogViewer {
   // the source, selecting its entry or else the first one.
   void Open(std::string_view viewer_address);
   // How downloads report their bytes and learn that they are to stop. A window that
-  // runs the viewer's commands on a worker sets it once; a cancelled download leaves
+  // runs the viewer's commands on a worker sets it for each; a cancelled download leaves
   // its day as it was and ends the loops over several days.
   void SetDownloadControl(DownloadControl control) { control_ = std::move(control); }
   const std::vector<std::string>& source_entries() const { return source_entries_; }

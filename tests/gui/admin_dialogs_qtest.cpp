@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "admin/changed_flag.h"
@@ -541,6 +542,94 @@ class AdminDialogsTest : public QObject {
     dialog.reject();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+  }
+
+  // Exiting the client gives up what a silent server holds at once, not after the
+  // exchange's own bounds (set far beyond the wait here); the refused close stays
+  // refused meanwhile, and the cancelled exchange shows no box of its own.
+  void addIpOnASilentServerEndsWhenTheClientExits() {
+    AdminPeer env;
+    QVERIFY(env.started());
+    QVERIFY(env.BindPeer());
+    env.peer().SetFault({peer::FaultMode::Silent});
+    const int connections = env.peer().ConnectionCount();
+    QtPrompter prompter;
+    CDialogAddip dialog(kServer, "198.51.100.4", SlowToGiveUp(env.services()), prompter);
+    dialog.show();
+    Answer({true});
+    QTest::mouseClick(dialog.ok_button(), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return env.peer().ConnectionCount() > connections; }));
+    QVERIFY(dialog.busy());
+    dialog.reject();
+    QVERIFY(dialog.isVisible());
+    dialog.EndForExit();
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(WaitUntil([&] { return !dialog.busy(); }));
+    QCOMPARE(Prompts(), std::vector<Shown>{Question("确定添加 198.51.100.4 到认证服务器吗？")});
+  }
+
+  // A dialog destroyed while it waits on a silent server leaves no worker behind.
+  void managementDestroyedDuringAFetchLeavesNoWorkerBehind() {
+    AdminPeer env;
+    QVERIFY(env.started());
+    QVERIFY(env.BindPeer());
+    env.peer().SetFault({peer::FaultMode::Silent});
+    const int connections = env.peer().ConnectionCount();
+    QtPrompter prompter;
+    auto* dialog = new CDialogIplist(kServer, SlowToGiveUp(env.services()), prompter);
+    dialog->show();
+    QVERIFY(WaitUntil([&] { return env.peer().ConnectionCount() > connections; }));
+    QVERIFY(dialog->busy());
+    delete dialog;
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QVERIFY(Prompts().empty());
+  }
+
+  // The client exits while the add-IP window waits on a silent server: the window's
+  // exchange is given up and its modal loop ends, so the exit goes on at once.
+  void clientExitEndsAnAdministrationWindowWaitingOnASilentServer() {
+    AdminPeer env;
+    QVERIFY(env.started());
+    QVERIFY(env.BindPeer());
+    env.peer().SetFault({peer::FaultMode::Silent});
+    const int connections = env.peer().ConnectionCount();
+    MainWindowOptions options;
+    options.start_scan = false;
+    options.limits = SlowToGiveUp(env.services()).limits;
+    MainWindow window(options);
+    CDialogAddip* waiting = nullptr;
+    int ticks_after_exit = 0;
+    bool forced = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CDialogAddip*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      if (waiting == nullptr) {
+        if (dialog->busy() && env.peer().ConnectionCount() > connections) {
+          waiting = dialog;
+          window.exitClient();
+        }
+      } else if (++ticks_after_exit > 1500) {
+        forced = true;  // the exit did not end the window: end it so the test can fail
+        dialog->hide();
+      }
+    });
+    watch.start(20);
+    window.openAddIpDialog(kServer);
+    watch.stop();
+    QVERIFY(waiting != nullptr);
+    QVERIFY(window.isExiting());
+    QVERIFY(!forced);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+  }
+
+ private:
+  // Bounds that a silent server would not reach within any wait of these tests.
+  static AdminServices SlowToGiveUp(AdminServices services) {
+    services.limits.reply_idle_ms = 600000;
+    services.limits.receive_timeout_ms = 600000;
+    services.limits.total_ms = 600000;
+    return services;
   }
 };
 

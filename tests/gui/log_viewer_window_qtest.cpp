@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <future>
 
+#include "channel/exchange_limits.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "gui/common/gbk_text.h"
@@ -25,6 +26,7 @@
 #include "storage/local_logs.h"
 #include "storage/server_records.h"
 #include "support/gui_test_support.h"
+#include "viewers/log_fetch.h"
 
 namespace krv::gui {
 namespace {
@@ -150,7 +152,9 @@ class LogViewerWindowTest : public QObject {
   // A day the server lists but refuses stays grey; the local source never asks.
   void aRefusedDayStaysGrey() {
     LogViewerWindow window(
-        kPeerAddress, nullptr, [](const std::string&, const std::string& day, const std::string&) {
+        kPeerAddress, nullptr,
+        [](const std::string&, const std::string& day, const std::string&,
+           const std::shared_ptr<krv::CancelToken>&) {
           return day == "list" ? std::string("<ok><loglist>2024-05-01|2024-05-02</loglist>")
                                : std::string("<err><data>busy</data>");
         });
@@ -225,7 +229,8 @@ class LogViewerWindowTest : public QObject {
     std::atomic<bool> asked{false};
     LogViewerWindow window(
         kPeerAddress, nullptr,
-        [released, &asked](const std::string&, const std::string& day, const std::string&) {
+        [released, &asked](const std::string&, const std::string& day, const std::string&,
+                           const std::shared_ptr<krv::CancelToken>&) {
           if (day == "list") return std::string("<ok><loglist>2024-05-01</loglist>");
           asked = true;
           released.wait();
@@ -252,7 +257,8 @@ class LogViewerWindowTest : public QObject {
     std::atomic<bool> asked{false};
     auto* window = new LogViewerWindow(
         kPeerAddress, nullptr,
-        [released, &asked](const std::string&, const std::string& day, const std::string&) {
+        [released, &asked](const std::string&, const std::string& day, const std::string&,
+                           const std::shared_ptr<krv::CancelToken>&) {
           if (day == "list") return std::string("<ok><loglist>2024-05-01</loglist>");
           asked = true;
           released.wait();
@@ -266,6 +272,35 @@ class LogViewerWindowTest : public QObject {
     QVERIFY(QThreadPool::globalInstance()->waitForDone(kCommandWaitMs));
     QCoreApplication::processEvents();
     QVERIFY(!FileExists(GetLogDir() + "tsm2024-05-01(127.0.0.1).log"));
+    QCOMPARE(LogFolderNames(), QStringList());
+  }
+
+  // Closing the window while a silent server holds the day's request gives the
+  // exchange up at once: it ends cancelled, not by its time bound, and leaves no file.
+  void closingDuringADownloadFromASilentServerEndsTheExchange() {
+    peer::FaultOptions silent;
+    silent.mode = peer::FaultMode::Silent;
+    server_->SetFault(silent);
+    const int connections = server_->ConnectionCount();
+    auto replies = std::make_shared<std::vector<std::string>>();
+    auto* window = new LogViewerWindow(
+        kPeerAddress, nullptr,
+        [replies, fetch = MakeServerFetchLog()](const std::string& address, const std::string& day,
+                                                const std::string& old_size,
+                                                const std::shared_ptr<krv::CancelToken>& cancel) {
+          if (day == "list") return std::string("<ok><loglist>2024-05-01</loglist>");
+          std::string reply = fetch(address, day, old_size, cancel);
+          replies->push_back(reply);
+          return reply;
+        });
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(server_->ConnectionCount() > connections, kCommandWaitMs);
+    window->close();  // deletes itself
+    const bool ended = QThreadPool::globalInstance()->waitForDone(kCommandWaitMs);
+    server_->SetFault({});
+    QVERIFY(ended);
+    QCOMPARE(*replies, std::vector<std::string>{std::string(kCancelledReply)});
+    QCoreApplication::processEvents();
     QCOMPARE(LogFolderNames(), QStringList());
   }
 

@@ -39,20 +39,21 @@ class DayLogDownloadTest : public test::TempDirTest {
  protected:
   DayLogDownloadTest() {
     CreateFolder(GetLogDir());
-    control_.cancel = std::make_shared<std::atomic<bool>>(false);
+    control_.cancel = CancelToken::Make();
     control_.progress = [this](std::uint64_t done, std::uint64_t total) {
       reports_.emplace_back(done, total);
       if (cancel_after_reports_ > 0 && reports_.size() >= cancel_after_reports_) {
-        control_.cancel->store(true);
+        control_.cancel->Cancel();
       }
     };
   }
 
   DayLogDownload Run(const std::string& reply) {
     return FetchDayLogToFile(
-        [&](const std::string&, const std::string&, const std::string& old_size) {
+        [&](const std::string&, const std::string&, const std::string& old_size,
+            const std::shared_ptr<CancelToken>&) {
           sent_sizes_.push_back(old_size);
-          if (cancel_during_request_) control_.cancel->store(true);
+          if (cancel_during_request_) control_.cancel->Cancel();
           return reply;
         },
         kServer, kDay, path_, control_);
@@ -92,7 +93,7 @@ TEST_F(DayLogDownloadTest, TheCacheFileIsReplacedWholeOrNotAtAll) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name));
     test::WriteRawFile(path_, old_copy_);
-    control_.cancel->store(false);
+    control_.cancel = CancelToken::Make();
     reports_.clear();
     sent_sizes_.clear();
     cancel_during_request_ = c.cancel_during_request;
@@ -133,7 +134,8 @@ TEST_F(DayLogDownloadTest, NothingIsAskedWithoutAServerAndADay) {
                                     {kServer, "2024-13-01"}}) {
     bool asked = false;
     const DayLogDownload download = FetchDayLogToFile(
-        [&](const std::string&, const std::string&, const std::string&) {
+        [&](const std::string&, const std::string&, const std::string&,
+            const std::shared_ptr<CancelToken>&) {
           asked = true;
           return std::string("<ok><data>x</data>");
         },

@@ -38,7 +38,7 @@ class LogViewerTest : public test::TempDirTest {
   std::string Fetch(const std::string& address, const std::string& day,
                     const std::string& old_size) {
     calls_.push_back({address, day, old_size});
-    if (cancel_ && day == cancel_on_day_) cancel_->store(true);
+    if (cancel_ && day == cancel_on_day_) cancel_->Cancel();
     if (!reachable_) return "connect failed";
     if (day == "list") return "<ok><loglist>" + loglist_ + "</loglist>";
     if (same_days_.count(day)) return "<ok><type>same</type>";
@@ -67,10 +67,11 @@ class LogViewerTest : public test::TempDirTest {
   std::set<std::string> same_days_;
   std::vector<FetchCall> calls_;
   std::string cancel_on_day_;
-  std::shared_ptr<std::atomic<bool>> cancel_;
-  LogViewer viewer_{view_, prompter_,
-                    [this](const std::string& address, const std::string& day,
-                           const std::string& old_size) { return Fetch(address, day, old_size); }};
+  std::shared_ptr<CancelToken> cancel_;
+  LogViewer viewer_{
+      view_, prompter_,
+      [this](const std::string& address, const std::string& day, const std::string& old_size,
+             const std::shared_ptr<CancelToken>&) { return Fetch(address, day, old_size); }};
 };
 
 // 61 lines that hold the keyword in some letter case, 20 that don't.
@@ -295,7 +296,7 @@ TEST_F(LogViewerTest, ACancelledFetchOfAllDaysStopsAtTheDayOnItsWay) {
     server_logs_[day] = LogLine(day, "08:00:00", "svc", "root", "x") + "\n";
   }
   DownloadControl control;
-  control.cancel = std::make_shared<std::atomic<bool>>(false);
+  control.cancel = CancelToken::Make();
   viewer_.SetDownloadControl(control);
   cancel_on_day_ = "2024-05-02";
   cancel_ = control.cancel;

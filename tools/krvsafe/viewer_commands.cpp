@@ -65,16 +65,17 @@ std::string FetchShowingTime(std::ostream& err, const std::function<std::string(
 // silently: while it runs (on a terminal) and once it is done, with its size and rate.
 FetchLogFunction WatchFetches(const CommandContext& context, FetchWatch& watch) {
   return [&context, &watch, fetch = MakeServerFetchLog()](
-             const std::string& address, const std::string& day, const std::string& old_size) {
+             const std::string& address, const std::string& day, const std::string& old_size,
+             const std::shared_ptr<CancelToken>& cancel) {
     const bool listing = day == "list";
     const auto start = std::chrono::steady_clock::now();
     std::string reply;
     if (!listing && context.host.error_is_terminal) {
       reply = FetchShowingTime(
-          context.err, [&] { return fetch(address, day, old_size); },
+          context.err, [&] { return fetch(address, day, old_size, cancel); },
           "fetching the log of " + day + " from " + address);
     } else {
-      reply = fetch(address, day, old_size);
+      reply = fetch(address, day, old_size, cancel);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!ReplyContainsOk(reply) && !watch.failed) {

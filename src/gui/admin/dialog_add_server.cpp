@@ -27,7 +27,8 @@ CDialogAddServer::CDialogAddServer(std::string edit_target, AdminServices servic
                                    Prompter& prompter, QWidget* parent)
     : SkinnedDialog(parent),
       edit_target_(std::move(edit_target)),
-      services_(std::move(services)),
+      exchanges_(this, prompter),
+      services_(exchanges_.Adopt(std::move(services))),
       prompter_(&prompter) {
   setFont(DialogFont());
   BuildLayout();
@@ -153,7 +154,8 @@ void CDialogAddServer::Save() {
   SetBusy(true);
   RunInBackground(
       this,
-      [form = ReadForm(), target = edit_target_, services = services_, prompter = prompter_] {
+      [form = ReadForm(), target = edit_target_, services = services_,
+       prompter = exchanges_.worker_prompter()] {
         SaveResult result;
         result.form = form;
         result.outcome = BindServer(result.form, target, *prompter, services);
@@ -166,6 +168,11 @@ void CDialogAddServer::Save() {
         password_->setText(FromGbk(result.form.password));
         if (result.outcome != BindOutcome::kStayedOpen) accept();
       });
+}
+
+void CDialogAddServer::EndForExit() {
+  exchanges_.Cancel();
+  QDialog::done(QDialog::Rejected);
 }
 
 void CDialogAddServer::done(int result) {

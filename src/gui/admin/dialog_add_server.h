@@ -8,6 +8,7 @@
 
 #include "admin/admin_services.h"
 #include "admin/server_binding.h"
+#include "gui/admin/dialog_exchanges.h"
 #include "gui/common/window_skin.h"
 #include "monitor/prompter.h"
 
@@ -32,6 +33,9 @@ class CDialogAddServer : public SkinnedDialog {
 
   void Save();
   void done(int result) override;
+  // The client exits: every exchange still running is given up and the window ends,
+  // busy or not.
+  void EndForExit();
 
   QLineEdit* address_edit() const { return address_; }
   QLineEdit* port_edit() const { return port_; }
@@ -50,6 +54,7 @@ class CDialogAddServer : public SkinnedDialog {
   void SetBusy(bool busy);
 
   std::string edit_target_;
+  DialogExchanges exchanges_;
   AdminServices services_;
   // Asked from the workers too: it opens its boxes on the window thread.
   Prompter* prompter_;

@@ -21,7 +21,8 @@ CDialogAddip::CDialogAddip(std::string server, std::string prefill, AdminService
                            Prompter& prompter, QWidget* parent)
     : SkinnedDialog(parent),
       server_(std::move(server)),
-      services_(std::move(services)),
+      exchanges_(this, prompter),
+      services_(exchanges_.Adopt(std::move(services))),
       prompter_(&prompter) {
   setFont(DialogFont());
   BuildLayout();
@@ -113,13 +114,19 @@ void CDialogAddip::Add() {
   RunInBackground(
       this,
       [server = server_, address = ToGbk(address_->text()), validity, limits = services_.limits,
-       prompter = prompter_] {
+       prompter = exchanges_.worker_prompter()] {
         return AddAuthorisedIp(server, address, validity, *prompter, limits);
       },
       [this](AddIpOutcome outcome) {
         SetBusy(false);
         if (outcome == AddIpOutcome::kAdded) accept();
       });
+}
+
+void CDialogAddip::EndForExit() {
+  exchanges_.Cancel();
+  prefill_timer_.stop();
+  QDialog::done(QDialog::Rejected);
 }
 
 void CDialogAddip::done(int result) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "admin/admin_services.h"
+#include "gui/admin/dialog_exchanges.h"
 #include "gui/common/window_skin.h"
 #include "monitor/prompter.h"
 
@@ -32,6 +33,9 @@ class CDialogAddip : public SkinnedDialog {
 
   void Add();
   void done(int result) override;
+  // The client exits: every exchange still running is given up and the window ends,
+  // busy or not.
+  void EndForExit();
 
   QLineEdit* address_edit() const { return address_; }
   QRadioButton* twelve_hours_button() const { return twelve_hours_; }
@@ -44,6 +48,7 @@ class CDialogAddip : public SkinnedDialog {
   void SetBusy(bool busy);
 
   std::string server_;
+  DialogExchanges exchanges_;
   AdminServices services_;
   // Asked from the workers too: it opens its boxes on the window thread.
   Prompter* prompter_;

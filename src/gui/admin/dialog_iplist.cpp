@@ -70,7 +70,8 @@ CDialogIplist::CDialogIplist(std::string server, AdminServices services, Prompte
                              QWidget* parent)
     : SkinnedDialog(parent),
       server_(std::move(server)),
-      services_(std::move(services)),
+      exchanges_(this, prompter),
+      services_(exchanges_.Adopt(std::move(services))),
       prompter_(&prompter),
       session_(std::make_shared<ManagementSession>(server_, services_.limits)),
       model_(server_) {
@@ -321,7 +322,7 @@ void CDialogIplist::RunOperation(std::function<bool(ManagementActions&)> operati
   ips_->setEnabled(false);
   RunInBackground(
       this,
-      [server = server_, services = services_, prompter = prompter_,
+      [server = server_, services = services_, prompter = exchanges_.worker_prompter(),
        operation = std::move(operation)] {
         ManagementActions actions(server, *prompter, services);
         return operation(actions);
@@ -388,6 +389,15 @@ void CDialogIplist::SetCdnBinding(bool bind) {
                    ManagementActions& actions) { return actions.SetCdnBinding(was_bound, bind); },
                // The box shows what the record holds: unchanged when anything failed.
                [this](bool) { cdn_->setChecked(ReadCdnBinding(server_)); });
+}
+
+void CDialogIplist::EndForExit() {
+  // An add-IP window opened from here runs its own modal loop inside this one's.
+  for (CDialogAddip* add_ip : findChildren<CDialogAddip*>()) add_ip->EndForExit();
+  exchanges_.Cancel();
+  fetch_timer_.stop();
+  StopLocating();
+  QDialog::done(QDialog::Rejected);
 }
 
 void CDialogIplist::done(int result) {

@@ -17,6 +17,7 @@
 #include "admin/management_actions.h"
 #include "admin/management_fetch.h"
 #include "admin/management_model.h"
+#include "gui/admin/dialog_exchanges.h"
 #include "gui/common/window_skin.h"
 #include "monitor/prompter.h"
 
@@ -58,6 +59,9 @@ class CDialogIplist : public SkinnedDialog {
   void DeleteIp();
   void ClearIps();
   void SwitchProtection(bool on);
+  // The client exits: every exchange still running is given up and the window ends,
+  // busy or not.
+  void EndForExit();
   void SetCdnBinding(bool bind);
   void done(int result) override;
 
@@ -104,6 +108,7 @@ class CDialogIplist : public SkinnedDialog {
   bool OpenAddIp(const std::string& prefill);
 
   std::string server_;
+  DialogExchanges exchanges_;
   AdminServices services_;
   // Asked from the workers too: it opens its boxes on the window thread.
   Prompter* prompter_;

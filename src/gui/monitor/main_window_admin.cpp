@@ -20,6 +20,7 @@ AdminServices MakeAdminServices(const ExchangeLimits& limits) {
 
 void MainWindow::openBindingDialog(const std::string& edit_target) {
   CDialogAddServer dialog(edit_target, MakeAdminServices(options_.limits), prompter_, this);
+  connect(this, &MainWindow::exiting, &dialog, &CDialogAddServer::EndForExit);
   if (dialog.exec() == QDialog::Accepted) fillServerList();
 }
 
@@ -27,6 +28,7 @@ void MainWindow::openManagementDialog(const std::string& address) {
   if (!CheckManagementTarget(address, prompter_)) return;
   SetServerListChanged(false);
   CDialogIplist dialog(address, MakeAdminServices(options_.limits), prompter_, this);
+  connect(this, &MainWindow::exiting, &dialog, &CDialogIplist::EndForExit);
   dialog.exec();
   if (IsServerListChanged()) fillServerList();
 }
@@ -34,6 +36,7 @@ void MainWindow::openManagementDialog(const std::string& address) {
 void MainWindow::openAddIpDialog(const std::string& address) {
   if (!CheckManagementTarget(address, prompter_)) return;
   CDialogAddip dialog(address, {}, MakeAdminServices(options_.limits), prompter_, this);
+  connect(this, &MainWindow::exiting, &dialog, &CDialogAddip::EndForExit);
   dialog.exec();
 }
 

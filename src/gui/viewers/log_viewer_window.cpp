@@ -56,7 +56,8 @@ LogViewerWindow::~LogViewerWindow() {
 
 void LogViewerWindow::runDownloading(std::function<void(LogViewerSession&)> command,
                                      bool deferred) {
-  auto task = [session = session_, cancel = cancelFlag(), command = std::move(command)] {
+  auto task = [session = session_,
+               command = std::move(command)](const std::shared_ptr<CancelToken>& cancel) {
     DownloadControl control;
     control.cancel = cancel;
     QueuedViewerView* view = &session->view;

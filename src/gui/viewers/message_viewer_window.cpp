@@ -56,7 +56,9 @@ MessageViewerWindow::~MessageViewerWindow() {
 }
 
 void MessageViewerWindow::run(std::function<void(MessageViewerSession&)> command, bool deferred) {
-  auto task = [session = session_, command = std::move(command)] { command(*session); };
+  // The messages are local files: no exchange to give the token to.
+  auto task = [session = session_, command = std::move(command)](
+                  const std::shared_ptr<CancelToken>&) { command(*session); };
   if (deferred) {
     deferCommand(std::move(task));
   } else {

@@ -303,7 +303,7 @@ void ViewerWindow::showDownloadProgress(std::uint64_t done, std::uint64_t total)
   download_bar_->setFormat(FromGbk("%1 / %2 字节").arg(done).arg(total));
 }
 
-void ViewerWindow::runCommand(std::function<void()> command) {
+void ViewerWindow::runCommand(Command command) {
   if (busy_) {
     return;
   }
@@ -311,13 +311,14 @@ void ViewerWindow::runCommand(std::function<void()> command) {
     return;
   }
   busy_ = true;
-  // No worker runs now: the flag of the command before can be cleared safely.
-  cancel_flag_->store(false);
+  // A cancel of the command before must not reach this one.
+  cancel_token_ = CancelToken::Make();
   cancel_button_->setEnabled(true);
-  watcher_.setFuture(QtConcurrent::run(std::move(command)));
+  watcher_.setFuture(QtConcurrent::run(
+      [command = std::move(command), cancel = cancel_token_] { command(cancel); }));
 }
 
-void ViewerWindow::deferCommand(std::function<void()> command) {
+void ViewerWindow::deferCommand(Command command) {
   if (busy_) {
     deferred_ = std::move(command);
   } else {
@@ -327,7 +328,7 @@ void ViewerWindow::deferCommand(std::function<void()> command) {
 
 void ViewerWindow::runHereOrDefer(std::function<void()> command) {
   if (busy_) {
-    deferred_ = std::move(command);
+    deferred_ = [command = std::move(command)](const std::shared_ptr<CancelToken>&) { command(); };
   } else if (!closing_) {
     command();
   }
@@ -338,7 +339,7 @@ void ViewerWindow::finishCommand() {
   download_bar_->hide();
   cancel_button_->hide();
   if (deferred_) {
-    std::function<void()> next = std::move(*deferred_);
+    Command next = std::move(*deferred_);
     deferred_.reset();
     runCommand(std::move(next));
     return;
@@ -346,7 +347,7 @@ void ViewerWindow::finishCommand() {
   Q_EMIT idle();
 }
 
-// A download still running stops at its next step and leaves no cache file behind; the
+// An exchange still running ends at once and a download leaves no cache file behind; the
 // worker ends on its own, the window does not wait for it.
 void ViewerWindow::stopCommands() {
   closing_ = true;

@@ -7,12 +7,12 @@
 #include <QFutureWatcher>
 #include <QList>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "channel/cancel_token.h"
 #include "gui/common/qt_prompter.h"
 #include "gui/common/window_skin.h"
 #include "viewers/viewer_layout.h"
@@ -82,18 +82,19 @@ class ViewerWindow : public SkinnedDialog {
   };
   ViewerWindow(const Columns& columns, QWidget* parent);
 
+  // A command of the rules on the worker, given the token of its exchanges: the cancel
+  // button and the closing of the window cancel it.
+  using Command = std::function<void(const std::shared_ptr<CancelToken>& cancel)>;
   // Runs a command of the rules on the worker. While one runs, a search or a page link
   // waits (the latest one only) and other commands are dropped.
-  void runCommand(std::function<void()> command);
-  void deferCommand(std::function<void()> command);
+  void runCommand(Command command);
+  void deferCommand(Command command);
   // A command that reads only what the rules hold in memory (a page of the hits found
   // already) runs at once on the window's thread when no command runs; a round trip
   // through the worker would cost more than the command.
   void runHereOrDefer(std::function<void()> command);
-  // The download of the running command is to stop.
-  void cancelDownload() { cancel_flag_->store(true); }
-  // Read by the commands' downloads; cleared as each command starts.
-  const std::shared_ptr<std::atomic<bool>>& cancelFlag() const { return cancel_flag_; }
+  // The exchange and the download of the running command are to stop.
+  void cancelDownload() { cancel_token_->Cancel(); }
 
   // The commands of the derived windows, called on the window's thread when idle.
   virtual void showDay(int model_row) = 0;
@@ -152,8 +153,9 @@ class ViewerWindow : public SkinnedDialog {
   QFutureWatcher<void> watcher_;
   bool busy_ = false;
   bool closing_ = false;
-  std::shared_ptr<std::atomic<bool>> cancel_flag_ = std::make_shared<std::atomic<bool>>(false);
-  std::optional<std::function<void()>> deferred_;
+  // A new one for each command; the worker holds its own copy.
+  std::shared_ptr<CancelToken> cancel_token_ = CancelToken::Make();
+  std::optional<Command> deferred_;
 };
 
 }  // namespace krv::gui
