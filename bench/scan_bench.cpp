@@ -3,7 +3,6 @@
 // is asked in turn, its row, contact time and note are written and the notification
 // is logged. Target: under one second per cycle.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 #include <stdlib.h>
 
 #include <array>
@@ -14,6 +13,7 @@
 
 #include "foundation/paths.h"
 #include "krvsafe-peer/peer_server.h"
+#include "krvsafe-peer/peer_state.h"
 #include "monitor/own_address.h"
 #include "monitor/scan_cycle.h"
 #include "storage/configuration.h"
@@ -26,27 +26,6 @@ constexpr int kServers = 200;
 constexpr const char* kUser = "admin";
 constexpr const char* kPassword = "Pa55";
 constexpr const char* kKey = "BenchConnKey1234";
-
-// The peer checks every request's password with a deliberately slow hash. The benchmark
-// stores the same kind of hash with a single round, so the figure shows the client's
-// cycle, not 200 password checks of the server side.
-std::string SingleRoundHash(const std::string& password) {
-  const std::string salt = "scan-bench-salt!";
-  unsigned char hash[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), 1, EVP_sha256(), sizeof hash, hash);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "pbkdf2-sha256$1$";
-  for (const unsigned char byte : salt) {
-    text += {kDigits[byte >> 4], kDigits[byte & 15]};
-  }
-  text += '$';
-  for (const unsigned char byte : hash) {
-    text += {kDigits[byte >> 4], kDigits[byte & 15]};
-  }
-  return text;
-}
 
 // Rows in memory; colours and timers are not kept.
 class ListView : public ScanView {
@@ -88,7 +67,7 @@ class ServerFarm {
     }
     folder_ = pattern;
     SetAppDir(folder_);
-    const std::string hash = SingleRoundHash(kPassword);
+    const std::string hash = peer::HashPassword(kPassword, 1);
     std::string records;
     for (int n = 2; n < 2 + kServers; ++n) {
       const std::string address = "127.0.0.";

@@ -9,7 +9,6 @@
 // The silent servers' exchanges use a reading bound of 400 ms a round (the product's
 // is 5 s), so a run takes seconds, not minutes; the ratio is what counts.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 #include <stdlib.h>
 
 #include <array>
@@ -26,6 +25,7 @@
 #include "channel/server_commands.h"
 #include "foundation/paths.h"
 #include "krvsafe-peer/peer_server.h"
+#include "krvsafe-peer/peer_state.h"
 #include "monitor/own_address.h"
 #include "monitor/scan_cycle.h"
 #include "monitor/scan_worker.h"
@@ -50,25 +50,6 @@ ExchangeLimits BenchLimits() {
 
 double MillisecondsSince(Steady::time_point start, Steady::time_point end = Steady::now()) {
   return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-// The peer's password check with a single round, so the figures show the client.
-std::string SingleRoundHash(const std::string& password) {
-  const std::string salt = "scan-bench-salt!";
-  unsigned char hash[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), 1, EVP_sha256(), sizeof hash, hash);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "pbkdf2-sha256$1$";
-  for (const unsigned char byte : salt) {
-    text += {kDigits[byte >> 4], kDigits[byte & 15]};
-  }
-  text += '$';
-  for (const unsigned char byte : hash) {
-    text += {kDigits[byte >> 4], kDigits[byte & 15]};
-  }
-  return text;
 }
 
 // Rows in memory; counts the notifications as they are logged, from any thread.
@@ -133,7 +114,7 @@ class ServerFarm {
     }
     folder_ = pattern;
     SetAppDir(folder_);
-    const std::string hash = SingleRoundHash(kPassword);
+    const std::string hash = peer::HashPassword(kPassword, 1);
     std::string records;
     for (int n = 0; n < servers; ++n) {
       peer::PeerOptions options;

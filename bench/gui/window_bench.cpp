@@ -9,7 +9,6 @@
 //   exit          SIGTERM (the path of a confirmed exit) to the process gone, while an
 //                 exchange waits on a silent server.
 // Without a display it runs on the offscreen platform.
-#include <openssl/evp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -36,6 +35,7 @@
 #include "gui/monitor/main_window.h"
 #include "gui/monitor/start_splash.h"
 #include "krvsafe-peer/peer_server.h"
+#include "krvsafe-peer/peer_state.h"
 #include "storage/configuration.h"
 #include "storage/server_records.h"
 #include "system/ini_reader.h"
@@ -84,24 +84,6 @@ long ResidentKb(qint64 pid) {
   return -1;
 }
 
-std::string SingleRoundHash(const std::string& password) {
-  const std::string salt = "gui-bench-salt!!";
-  unsigned char hash[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), 1, EVP_sha256(), sizeof hash, hash);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "pbkdf2-sha256$1$";
-  for (const unsigned char byte : salt) {
-    text += {kDigits[byte >> 4], kDigits[byte & 15]};
-  }
-  text += '$';
-  for (const unsigned char byte : hash) {
-    text += {kDigits[byte >> 4], kDigits[byte & 15]};
-  }
-  return text;
-}
-
 // Records the first paint of the splash and of the main window.
 class PaintWatch : public QObject {
  public:
@@ -129,7 +111,7 @@ class PaintWatch : public QObject {
 class Farm {
  public:
   bool Start() {
-    const std::string hash = SingleRoundHash(kPassword);
+    const std::string hash = peer::HashPassword(kPassword, 1);
     for (int n = 0; n < kAnswering + kSilent; ++n) {
       peer::PeerOptions options;
       options.address = "127.0.0." + std::to_string(2 + n);

@@ -12,7 +12,6 @@
 namespace krv::peer {
 namespace {
 
-constexpr int kHashIterations = 20000;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 constexpr std::string_view kHashScheme = "pbkdf2-sha256";
@@ -225,17 +224,17 @@ const PeerUser* FindUser(const PeerState& state, std::string_view name) {
   return FindUser(const_cast<PeerState&>(state), name);
 }
 
-std::string HashPassword(std::string_view password) {
+std::string HashPassword(std::string_view password, int iterations) {
   unsigned char salt[kSaltBytes];
   unsigned char hash[kHashBytes];
   if (RAND_bytes(salt, sizeof salt) != 1) {
     return {};
   }
   const std::string salt_text(reinterpret_cast<const char*>(salt), sizeof salt);
-  if (!DeriveKey(password, salt_text, kHashIterations, hash)) {
+  if (!DeriveKey(password, salt_text, iterations, hash)) {
     return {};
   }
-  return std::string(kHashScheme) + "$" + std::to_string(kHashIterations) + "$" +
+  return std::string(kHashScheme) + "$" + std::to_string(iterations) + "$" +
          ToHex(salt, sizeof salt) + "$" + ToHex(hash, sizeof hash);
 }
 

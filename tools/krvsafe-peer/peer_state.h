@@ -62,8 +62,10 @@ bool SetUserPassword(PeerState& state, std::string_view name, std::string_view p
 PeerUser* FindUser(PeerState& state, std::string_view name);
 const PeerUser* FindUser(const PeerState& state, std::string_view name);
 
-// Salted PBKDF2 text, and its constant-time check.
-std::string HashPassword(std::string_view password);
+// Salted PBKDF2 text, and its constant-time check. Benchmarks hash with a single round so
+// that their figures show the client, not the server's deliberately slow check.
+inline constexpr int kPasswordHashIterations = 20000;
+std::string HashPassword(std::string_view password, int iterations = kPasswordHashIterations);
 bool CheckPassword(std::string_view password, std::string_view password_hash);
 
 // The state file's text form and its reader; the reader returns false with a reason
